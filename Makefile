@@ -1,0 +1,42 @@
+# Set-up and everyday commands. Each target installs missing packages first, so a fresh
+# machine needs nothing but this file's two commands: `make demo` and `make test`.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build build-asan demo test test-normal test-asan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build/build.ninja:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps build/build.ninja
+	cmake --build build -j $(JOBS)
+
+build-asan/build.ninja:
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKFLOW_SANITIZE=ON $(CMAKE_FLAGS)
+
+build-asan: deps build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS)
+
+# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
+test: test-normal test-asan
+
+test-normal: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@scripts/demo build
+
+bench: build
+	@scripts/bench build
+
+clean:
+	rm -rf build build-asan

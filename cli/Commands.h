@@ -1,0 +1,29 @@
+#pragma once
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace bfcli {
+
+// Exit codes of the program.
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+
+// Bad input: the message names the file and, where known, the object, slot or line.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A verb adds its subcommand and options to the app and returns what runs it once the command
+// line is parsed; the runner returns the exit code or throws InputError.
+using Runner = std::function<int()>;
+
+Runner AddConvertCommand(CLI::App& app);
+
+}  // namespace bfcli

@@ -1,0 +1,5 @@
+#include "shapes/Block.h"
+
+Block::Block() : next(nullptr) {}
+
+Block::~Block() = default;
