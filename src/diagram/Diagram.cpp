@@ -8,6 +8,8 @@
 #include "hostapi/CzoProject.h"
 #include "layout/BlockGList.h"
 #include "model/BlockList.h"
+#include "model/Codes.h"
+#include "model/Port.h"
 #include "model/StreamList.h"
 
 unsigned int Diagram::userInstance = 0;
@@ -250,4 +252,7 @@ void Diagram::PassFileODBs() {
 void Diagram::GetDrawingData() {
   if (!valid) return;
   // The stages run in this fixed order; none looks at the outcome of the one before.
+  ExtractObjectNames();
+  Port::MakeID(ID_RESET);
+  OrganizePass1();
 }

@@ -17,6 +17,9 @@ class BLOCKFLOW_API BlockList {
   Block* getfirst() { return head; }
   int numlinks() { return count; }
 
+  // Block type of `block` from its "ITEM MODEL", read through `procODB`; 0 when unreadable.
+  int GetBlockType(char* block);
+
   int count;
   Block* head;
   Block* tail;

@@ -4,7 +4,9 @@ namespace {
 int g_streamCounter = 0;
 }
 
-int Stream::MakeID() { return ++g_streamCounter; }
+int Stream::MakeID() {
+  return ++g_streamCounter;
+}
 
 Stream::Stream()
     : next(nullptr),
@@ -24,3 +26,30 @@ Stream::Stream(int /*unused*/, char* source, char* sink) : Stream() {
 }
 
 Stream::~Stream() = default;
+
+void Stream::SetName(char* text) {
+  name = text;
+}
+
+void Stream::SetSource(char* text) {
+  sourceName = text;
+}
+
+void Stream::SetSink(char* text) {
+  sinkName = text;
+}
+
+void Stream::GetStreamData(int& streamId, char** streamName, char** source, char** sink) {
+  streamId = id;
+  *streamName = name;
+  *source = sourceName;
+  *sink = sinkName;
+}
+
+void Stream::SetUtilityStream(int flag) {
+  utility = flag;
+}
+
+int Stream::IsUtilityStream() {
+  return utility;
+}

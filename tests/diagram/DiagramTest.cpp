@@ -125,6 +125,7 @@ TEST_F(DiagramTest, FailedAcquisitionsLeaveAnUnusableDiagram) {
       EXPECT_EQ(d.blockGList, nullptr);
       // An unusable Diagram reads nothing.
       d.GetDrawingData();
+      d.ExtractObjectNames();
       EXPECT_EQ(d.blockNames.GetLength(), 0);
       EXPECT_EQ(d.streamNames.GetLength(), 0);
     }
