@@ -1,0 +1,253 @@
+// Routing benchmark: flowsheet-like scenes on the layout grid (columns 80 apart, rows 50 apart),
+// the six block shapes with their sizes, ports spread on their faces as the block placement
+// spreads them, 1.5 streams per block (forward links, feeds from the left edge, products to the
+// right edge, long recycles running backwards). Reports the time per stream and the geometry
+// checker's figures for the routed drawing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "hostapi/RoutingArea.h"
+#include "platform/routing/GeomCheck.h"
+
+namespace {
+
+struct Shape {
+  int height;
+  int width;
+  int weight;  // how often it appears, in percent
+};
+
+// Plain block, valve, flash drum, column, side stripper, pumparound.
+constexpr Shape kShapes[] = {{30, 40, 50},  {16, 30, 15}, {40, 40, 12},
+                             {100, 35, 10}, {40, 24, 8},  {10, 30, 5}};
+constexpr int kColumnShape = 3;
+
+enum Face { kLeft, kTop, kRight, kBottom };
+
+struct Block {
+  int x, y, shape;
+  geomcheck::Rect rect;
+  std::vector<int> portsOnFace[4];  // end numbers, in order
+};
+
+struct End {
+  int block = -1;  // -1: drawing edge
+  int face = kLeft;
+  int x = 0, y = 0;
+};
+
+struct Scene {
+  int width = 1000, height = 1000;
+  std::vector<Block> blocks;
+  std::vector<End> ends;                     // two per stream
+  std::vector<std::pair<int, int>> streams;  // end numbers: source, sink
+};
+
+int Range(int m) {
+  int r = m - (m % 80) + 80;
+  if (r < m + 40) r += 40;
+  return std::max(r, 1000);
+}
+
+// Offset along a face of the index-th of count ports (the block placement's spacing rule).
+int Along(int extent, int index, int count) {
+  const int step = extent / (count + 2);
+  return (-step * (count - 1)) / 2 + index * step;
+}
+
+Scene MakeScene(int blocks, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Scene sc;
+  const int columns = std::max(2, static_cast<int>(std::ceil(std::sqrt(blocks * 2.0))));
+  const int rows = (blocks + columns - 1) / columns + 2;
+  std::vector<std::vector<int>> byColumn(static_cast<size_t>(columns));
+  for (int c = 0; c < columns && static_cast<int>(sc.blocks.size()) < blocks; ++c) {
+    for (int r = 0; r < rows && static_cast<int>(sc.blocks.size()) < blocks; ++r) {
+      if (uni(0, 99) < 12) continue;  // gaps, as a layout leaves them
+      int pick = uni(0, 99), shape = 0;
+      while (pick >= kShapes[shape].weight) pick -= kShapes[shape++].weight;
+      Block b;
+      b.shape = shape;
+      b.x = 80 * (c + 1);
+      b.y = 50 * (r + 1);
+      const Shape& s = kShapes[shape];
+      b.rect = {b.x - s.width / 2, b.x + s.width / 2, b.y - s.height / 2, b.y + s.height / 2};
+      byColumn[static_cast<size_t>(c)].push_back(static_cast<int>(sc.blocks.size()));
+      sc.blocks.push_back(b);
+      // A column reaches a whole row up and down; most layouts keep those rows free, some do
+      // not (blocks then overlap, as on real drawings).
+      if (shape == kColumnShape && uni(0, 99) >= 5) ++r;
+    }
+  }
+  const int n = static_cast<int>(sc.blocks.size());
+  auto columnOf = [&](int b) { return sc.blocks[static_cast<size_t>(b)].x / 80 - 1; };
+  auto pickIn = [&](int c, int nearY) {
+    const auto& list = byColumn[static_cast<size_t>(std::clamp(c, 0, columns - 1))];
+    if (list.empty()) return -1;
+    int best = list[static_cast<size_t>(uni(0, static_cast<int>(list.size()) - 1))];
+    for (int tries = 0; tries < 3; ++tries) {
+      const int o = list[static_cast<size_t>(uni(0, static_cast<int>(list.size()) - 1))];
+      if (std::abs(sc.blocks[static_cast<size_t>(o)].y - nearY) <
+          std::abs(sc.blocks[static_cast<size_t>(best)].y - nearY))
+        best = o;
+    }
+    return best;
+  };
+  int outlets[4096] = {};
+  std::vector<int> outletCount(static_cast<size_t>(n), 0);
+  (void)outlets;
+  auto addEnd = [&](int block, bool isSource) {
+    End e;
+    e.block = block;
+    if (block >= 0) {
+      if (!isSource) {
+        e.face = kLeft;
+      } else {
+        const int k = outletCount[static_cast<size_t>(block)]++;
+        const bool column = sc.blocks[static_cast<size_t>(block)].shape == kColumnShape;
+        e.face = column && k == 0 ? kTop : column && k == 1 ? kBottom : kRight;
+      }
+      sc.blocks[static_cast<size_t>(block)].portsOnFace[e.face].push_back(
+          static_cast<int>(sc.ends.size()));
+    }
+    sc.ends.push_back(e);
+    return static_cast<int>(sc.ends.size()) - 1;
+  };
+  const int want = n * 3 / 2;
+  std::vector<std::pair<int, int>> links;  // block pairs, -1 for an edge
+  for (int b = 0; b < n; ++b) {
+    const int c = columnOf(b);
+    if (c + 1 >= columns) continue;
+    const int to = pickIn(c + uni(1, 2), sc.blocks[static_cast<size_t>(b)].y + uni(-100, 100));
+    if (to >= 0 && to != b) links.emplace_back(b, to);
+  }
+  while (static_cast<int>(links.size()) < want) {
+    const int kind = uni(0, 99);
+    const int b = uni(0, n - 1);
+    if (kind < 40) {
+      links.emplace_back(-1, b);  // feed
+    } else if (kind < 70) {
+      links.emplace_back(b, -1);  // product
+    } else {
+      const int c = columnOf(b);
+      if (c < 2) continue;
+      const int to = pickIn(c - uni(2, 8), sc.blocks[static_cast<size_t>(b)].y + uni(-150, 150));
+      if (to >= 0 && to != b) links.emplace_back(b, to);  // recycle
+    }
+  }
+  std::shuffle(links.begin(), links.end(), rng);
+  for (const auto& [from, to] : links) {
+    const int s = addEnd(from, true);
+    const int t = addEnd(to, false);
+    sc.streams.emplace_back(s, t);
+  }
+  int maxX = 0, maxY = 0;
+  for (Block& b : sc.blocks) {
+    maxX = std::max(maxX, b.x);
+    maxY = std::max(maxY, b.y);
+    const Shape& s = kShapes[b.shape];
+    for (int f = 0; f < 4; ++f) {
+      const auto& list = b.portsOnFace[f];
+      const int count = static_cast<int>(list.size());
+      for (int i = 0; i < count; ++i) {
+        End& e = sc.ends[static_cast<size_t>(list[static_cast<size_t>(i)])];
+        if (f == kLeft || f == kRight) {
+          e.x = b.x + (f == kLeft ? -s.width / 2 : s.width / 2);
+          e.y = b.y + Along(s.height, i, count);
+        } else {
+          e.x = b.x + Along(s.width, i, count);
+          e.y = b.y + (f == kTop ? -s.height / 2 : s.height / 2);
+        }
+      }
+    }
+  }
+  const int xRange = Range(maxX);
+  sc.width = std::max(xRange, 1000);
+  sc.height = std::max(Range(maxY) + 80, 1000);
+  for (size_t i = 0; i < sc.ends.size(); ++i) {
+    End& e = sc.ends[i];
+    if (e.block >= 0) continue;
+    const bool source = i % 2 == 0;
+    e.x = source ? 1 : xRange - 2;
+    e.y = RoutingArea::EDGE_Y;
+  }
+  return sc;
+}
+
+struct Outcome {
+  geomcheck::Scene scene;
+  int fallbacks = 0;
+  int truncated = 0;
+};
+
+void RouteScene(const Scene& sc, Outcome* out) {
+  RoutingArea area(sc.width, sc.height);
+  for (const Block& b : sc.blocks)
+    area.AddSolidRect(b.rect.xMin, b.rect.xMax, b.rect.yMax, b.rect.yMin);
+  int x[256], y[256], third[256];
+  for (const auto& [s, t] : sc.streams) {
+    const End& a = sc.ends[static_cast<size_t>(s)];
+    const End& b = sc.ends[static_cast<size_t>(t)];
+    area.InstallEndPoints(a.x, a.y, b.x, b.y);
+    int n = 0, tx = 0, ty = 0;
+    area.GetSolutionPath(256, n, x, y, third);
+    area.PlaceTag(n, x, y, tx, ty);
+    benchmark::DoNotOptimize(tx);
+    if (!out) continue;
+    geomcheck::PathInput p;
+    for (int i = 0; i < n; ++i) p.vertices.push_back({x[i], y[i]});
+    p.hasEnds = true;
+    p.start = {a.x, a.y};
+    p.end = {b.x, b.y};
+    p.hasTag = true;
+    p.tag = {tx, ty};
+    out->scene.paths.push_back(std::move(p));
+    const int st = area.LastRouteStatus();
+    out->fallbacks += (st & RoutingArea::ROUTE_FALLBACK) ? 1 : 0;
+    out->truncated += (st & RoutingArea::ROUTE_TRUNCATED) ? 1 : 0;
+  }
+  if (out) {
+    out->scene.width = sc.width;
+    out->scene.height = sc.height;
+    out->scene.clearance = area.Clearance();
+    out->scene.spacing = area.Spacing();
+    for (const Block& b : sc.blocks) out->scene.rects.push_back(b.rect);
+  }
+}
+
+void BM_RouteFlowsheet(benchmark::State& state) {
+  const Scene sc = MakeScene(static_cast<int>(state.range(0)), 20261222u);
+  for (auto _ : state) RouteScene(sc, nullptr);
+  Outcome out;
+  RouteScene(sc, &out);
+  const geomcheck::Report r = geomcheck::Check(out.scene);
+  const double streams = static_cast<double>(sc.streams.size());
+  state.counters["blocks"] = static_cast<double>(sc.blocks.size());
+  state.counters["streams"] = streams;
+  state.counters["us_per_stream"] = benchmark::Counter(
+      streams * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["invalid"] = r.invalidPaths;
+  state.counters["end_faults"] = r.endFaultPaths;
+  state.counters["fallbacks"] = out.fallbacks;
+  state.counters["truncated"] = out.truncated;
+  state.counters["overlaps"] = r.collinearOverlaps;
+  state.counters["shared_end_overlaps"] = r.sharedEndOverlaps;
+  state.counters["close_parallels"] = r.closeParallels;
+  state.counters["crossings"] = r.crossings;
+  state.counters["bends_mean"] = r.meanBends;
+  state.counters["bends_least"] = r.meanBendLowerBound;
+  state.counters["bends_excess"] = r.meanExcessBends;
+  state.counters["length_ratio"] = r.lengthRatio;
+  state.counters["tags_in_rects"] = r.tagsInsideRects;
+}
+
+BENCHMARK(BM_RouteFlowsheet)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,4 @@
+#pragma once
+// The routing library, as the system sees it.
+#include "hostapi/PointerList.h"
+#include "hostapi/RoutingArea.h"

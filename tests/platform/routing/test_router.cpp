@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "RouteHarness.h"
+#include "hostapi/RoutingArea.h"
+#include "platform/routing/GeomCheck.h"
+
+namespace {
+
+using geomcheck::Point;
+using geomcheck::Rect;
+using routing_test::RouteAll;
+using routing_test::StreamEnds;
+
+constexpr int kW = 1000;
+constexpr int kH = 1000;
+constexpr int kE = RoutingArea::EDGE_Y;
+
+Rect Plain(int cx, int cy) {
+  return Rect{cx - 20, cx + 20, cy - 15, cy + 15};
+}
+Rect Column(int cx, int cy) {
+  return Rect{cx - 17, cx + 17, cy - 50, cy + 50};
+}
+
+void ExpectClean(const geomcheck::Report& r) {
+  EXPECT_EQ(r.invalidPaths, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.endFaultPaths, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.collinearOverlaps, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.sharedEndOverlaps, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.tagsInsideRects, 0) << geomcheck::ReportText(r);
+}
+
+TEST(Router, StraightFeedFromLeftEdgeIntoLeftPort) {
+  auto out = RouteAll(kW, kH, {Plain(240, 150)}, {{1, kE, 220, 150}});
+  const auto& v = out.scene.paths[0].vertices;
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].x, 1);
+  EXPECT_EQ(v[0].y, 150);
+  EXPECT_EQ(v[1].x, 220);
+  EXPECT_EQ(v[1].y, 150);
+  EXPECT_EQ(out.status[0], RoutingArea::ROUTE_CLEAR);
+  ExpectClean(geomcheck::Check(out.scene));
+}
+
+TEST(Router, ProductToRightEdgeFromTopPort) {
+  auto out = RouteAll(kW, kH, {Column(240, 200)}, {{240, 150, kW - 2, kE}});
+  const auto& v = out.scene.paths[0].vertices;
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].x, 240);
+  EXPECT_EQ(v[0].y, 150);
+  EXPECT_EQ(v[1].x, 240);
+  EXPECT_LE(v[1].y, 150 - out.scene.clearance);
+  EXPECT_EQ(v[2].x, kW - 2);
+  EXPECT_EQ(v[2].y, v[1].y);
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.bends, r.bendLowerBound);
+}
+
+TEST(Router, GoesRoundATallColumnBetweenItsEnds) {
+  const std::vector<Rect> rects = {Plain(160, 200), Column(280, 200), Plain(400, 200)};
+  auto out = RouteAll(kW, kH, rects, {{180, 200, 380, 200}});
+  const auto& v = out.scene.paths[0].vertices;
+  ASSERT_GE(v.size(), 6u);
+  bool passedAbove = false, passedBelow = false;
+  for (size_t i = 1; i < v.size(); ++i) {
+    if (v[i].y != v[i - 1].y || std::min(v[i].x, v[i - 1].x) > 263 ||
+        std::max(v[i].x, v[i - 1].x) < 297)
+      continue;
+    passedAbove |= v[i].y <= 150 - out.scene.clearance;
+    passedBelow |= v[i].y >= 250 + out.scene.clearance;
+  }
+  EXPECT_TRUE(passedAbove || passedBelow);
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.bends, 4);
+}
+
+TEST(Router, BackwardRecycleAroundARowOfBlocks) {
+  std::vector<Rect> rects;
+  for (int c = 1; c <= 6; ++c) rects.push_back(Plain(80 * c, 200));
+  // From the right face of the last block back to the left face of the first.
+  auto out = RouteAll(kW, kH, rects, {{500, 200, 60, 200}});
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.bendLowerBound, 4);
+  EXPECT_EQ(r.bends, 4);
+  EXPECT_EQ(out.scene.paths[0].vertices.size(), 6u);
+}
+
+TEST(Router, TwoStreamsThroughOneChannelTakeSeparateTracks) {
+  // A wall of blocks with a 40-unit corridor; the two lines swap sides inside it.
+  std::vector<Rect> rects = {Plain(280, 80), Plain(280, 420)};
+  for (int row = 150; row <= 350; row += 50) {
+    rects.push_back(Plain(240, row));
+    rects.push_back(Plain(320, row));
+  }
+  auto out = RouteAll(kW, kH, rects, {{276, 95, 284, 405}, {284, 95, 276, 405}});
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.closeParallels, 0) << geomcheck::ReportText(r);
+  for (const auto& p : out.scene.paths) {
+    for (const Point& v : p.vertices) {
+      if (v.y > 140 && v.y < 360) {
+        EXPECT_GE(v.x, 264);
+        EXPECT_LE(v.x, 296);
+      }
+    }
+  }
+}
+
+TEST(Router, ManyStreamsInOneChannelNeverShareAStretch) {
+  // Eight lines from the left edge to ports stacked on one column face, all squeezed between
+  // two rows of blocks.
+  std::vector<Rect> rects;
+  for (int c = 1; c <= 5; ++c) {
+    rects.push_back(Plain(80 * c, 150));
+    rects.push_back(Plain(80 * c, 250));
+  }
+  rects.push_back(Column(560, 200));
+  std::vector<StreamEnds> streams;
+  for (int i = 0; i < 8; ++i) streams.push_back({1, kE, 543, 165 + 10 * i});
+  auto out = RouteAll(kW, kH, rects, streams);
+  ExpectClean(geomcheck::Check(out.scene));
+}
+
+TEST(Router, EnclosedPortGetsTheJoinedFallback) {
+  // The port on the right face of the middle block lies inside its neighbour.
+  const std::vector<Rect> rects = {Plain(200, 200), Rect{215, 260, 180, 220}};
+  auto out = RouteAll(kW, kH, rects, {{220, 200, kW - 2, kE}});
+  EXPECT_TRUE(out.status[0] & RoutingArea::ROUTE_FALLBACK);
+  const auto r = geomcheck::Check(out.scene);
+  EXPECT_EQ(r.invalidPaths, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.endFaultPaths, 1);
+  EXPECT_EQ(r.wrongEnds, 0);
+  EXPECT_EQ(r.notOrthogonal, 0);
+}
+
+TEST(Router, PortInsideASealedRingGetsTheFallback) {
+  // The stub is clear, but four walls close the block in.
+  const std::vector<Rect> rects = {Plain(300, 300), Rect{240, 360, 250, 260},
+                                   Rect{240, 360, 340, 350}, Rect{240, 250, 250, 350},
+                                   Rect{350, 360, 250, 350}};
+  auto out = RouteAll(kW, kH, rects, {{1, kE, 280, 300}});
+  EXPECT_TRUE(out.status[0] & RoutingArea::ROUTE_FALLBACK);
+  const auto r = geomcheck::Check(out.scene);
+  EXPECT_EQ(r.notOrthogonal, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.wrongEnds, 0);
+  EXPECT_EQ(r.badStubs, 0);
+  EXPECT_EQ(r.throughRect, 1);
+}
+
+struct CapacityCase {
+  int capacity;
+  size_t expectedMax;
+  bool clearOfBlocks;  // room enough for a detour that does not double back through a block
+};
+
+class RouterCapacity : public ::testing::TestWithParam<CapacityCase> {};
+
+TEST_P(RouterCapacity, TruncatedPathStaysJoinedAndOrthogonal) {
+  std::vector<Rect> rects;
+  for (int c = 1; c <= 6; ++c) rects.push_back(Plain(80 * c, 200));
+  const StreamEnds s{500, 200, 60, 200};  // needs 6 vertices
+  auto out = RouteAll(kW, kH, rects, {s}, GetParam().capacity);
+  const auto& v = out.scene.paths[0].vertices;
+  EXPECT_LE(v.size(), GetParam().expectedMax);
+  EXPECT_TRUE(out.status[0] & RoutingArea::ROUTE_TRUNCATED);
+  if (GetParam().capacity < 2) {
+    EXPECT_TRUE(v.empty());
+    return;
+  }
+  ASSERT_GE(v.size(), 2u);
+  EXPECT_EQ(v.front().x, s.x1);
+  EXPECT_EQ(v.front().y, s.y1);
+  EXPECT_EQ(v.back().x, s.x2);
+  EXPECT_EQ(v.back().y, s.y2);
+  const auto r = geomcheck::Check(out.scene);
+  EXPECT_EQ(r.notOrthogonal, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.wrongEnds, 0);
+  if (GetParam().clearOfBlocks) {
+    EXPECT_EQ(r.throughRect, 0) << geomcheck::ReportText(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacities, RouterCapacity,
+                         ::testing::Values(CapacityCase{5, 5, true}, CapacityCase{4, 4, false},
+                                           CapacityCase{3, 3, false}, CapacityCase{2, 2, false},
+                                           CapacityCase{1, 1, false}));
+
+TEST(Router, ThirdValueIsZeroAndRepeatedCallsReturnTheSamePath) {
+  RoutingArea area(kW, kH);
+  area.AddSolidRect(220, 260, 165, 135);
+  area.InstallEndPoints(260, 150, kW - 2, kE);
+  int x[256], y[256], t[256], n1 = 0, n2 = 0;
+  std::fill(t, t + 256, 9);
+  EXPECT_EQ(area.GetSolutionPath(256, n1, x, y, t), 1);
+  std::vector<int> first(x, x + n1);
+  for (int i = 0; i < n1; ++i) EXPECT_EQ(t[i], 0);
+  EXPECT_EQ(area.GetSolutionPath(256, n2, x, y, nullptr), 1);
+  EXPECT_EQ(n1, n2);
+  EXPECT_EQ(std::vector<int>(x, x + n2), first);
+}
+
+TEST(Router, NoEndsInstalledGivesNoPath) {
+  RoutingArea area(kW, kH);
+  int x[4], y[4], t[4], n = 7;
+  EXPECT_EQ(area.GetSolutionPath(4, n, x, y, t), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(area.LastRouteStatus(), RoutingArea::ROUTE_NO_ENDS);
+}
+
+TEST(Router, RectangleEdgesMayComeInEitherOrder) {
+  // The same block given (left, right, bottom, top) and swapped; the line must avoid it.
+  for (bool swapped : {false, true}) {
+    RoutingArea area(kW, kH);
+    if (swapped) {
+      area.AddSolidRect(340, 300, 180, 220);
+    } else {
+      area.AddSolidRect(300, 340, 220, 180);
+    }
+    area.InstallEndPoints(1, 200, 600, 200);
+    int x[256], y[256], n = 0;
+    area.GetSolutionPath(256, n, x, y, nullptr);
+    EXPECT_GE(n, 4) << "the line went straight through the block";
+  }
+}
+
+TEST(Router, SameCallsGiveSamePaths) {
+  std::vector<Rect> rects;
+  std::vector<StreamEnds> streams;
+  for (int c = 1; c <= 6; ++c) {
+    for (int r = 1; r <= 4; ++r) rects.push_back(Plain(80 * c, 60 * r + 40));
+  }
+  for (int r = 1; r <= 4; ++r) {
+    streams.push_back({1, kE, 60, 60 * r + 40});
+    streams.push_back({500, 60 * r + 40, kW - 2, kE});
+    streams.push_back({100, 60 * r + 40, 380, 60 * (5 - r) + 40});
+    streams.push_back({420, 60 * r + 44, 140, 60 * r + 44});
+  }
+  auto a = RouteAll(kW, kH, rects, streams);
+  auto b = RouteAll(kW, kH, rects, streams);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    ASSERT_EQ(a.scene.paths[i].vertices.size(), b.scene.paths[i].vertices.size());
+    for (size_t k = 0; k < a.scene.paths[i].vertices.size(); ++k) {
+      EXPECT_EQ(a.scene.paths[i].vertices[k].x, b.scene.paths[i].vertices[k].x);
+      EXPECT_EQ(a.scene.paths[i].vertices[k].y, b.scene.paths[i].vertices[k].y);
+    }
+    EXPECT_EQ(a.scene.paths[i].tag.x, b.scene.paths[i].tag.x);
+    EXPECT_EQ(a.scene.paths[i].tag.y, b.scene.paths[i].tag.y);
+  }
+  ExpectClean(geomcheck::Check(a.scene));
+}
+
+TEST(RouterTag, BesideTheLongestHorizontalSegmentAndClearOfEarlierTags) {
+  RoutingArea area(kW, kH);
+  area.AddSolidRect(100, 140, 230, 170);
+  int x[] = {60, 60, 400, 400};
+  int y[] = {100, 200, 200, 260};
+  int tx1, ty1, tx2, ty2;
+  area.PlaceTag(4, x, y, tx1, ty1);
+  EXPECT_GE(tx1, 60);
+  EXPECT_LE(tx1, 400);
+  EXPECT_LE(std::abs(ty1 - 200), 10);
+  EXPECT_FALSE(tx1 >= 100 && tx1 <= 140 && ty1 >= 170 && ty1 <= 230);
+  area.PlaceTag(4, x, y, tx2, ty2);
+  EXPECT_TRUE(tx1 != tx2 || ty1 != ty2);
+  EXPECT_TRUE(std::abs(tx1 - tx2) >= 24 || std::abs(ty1 - ty2) >= 8);
+}
+
+TEST(RouterTag, DegenerateInputs) {
+  RoutingArea area(kW, kH);
+  int tx = -1, ty = -1;
+  area.PlaceTag(0, nullptr, nullptr, tx, ty);
+  EXPECT_EQ(tx, 0);
+  EXPECT_EQ(ty, 0);
+  int x[] = {50, 50};
+  int y[] = {10, 90};
+  area.PlaceTag(2, x, y, tx, ty);  // only a vertical segment: beside it
+  EXPECT_NE(tx, 50);
+  EXPECT_GE(ty, 10);
+  EXPECT_LE(ty, 90);
+}
+
+}  // namespace
