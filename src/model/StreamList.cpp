@@ -10,16 +10,8 @@
 #include "model/Port.h"
 #include "model/Stream.h"
 #include "model/detail/PendingPorts.h"
+#include "model/detail/StreamListStore.h"
 
-namespace blockflow::detail {
-
-// What the streams of a list (and of its copies) point to and the list releases.
-struct StreamListStore {
-  std::vector<std::unique_ptr<char[]>> names;
-  PendingPorts ports;
-};
-
-}  // namespace blockflow::detail
 
 namespace {
 

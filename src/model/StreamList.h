@@ -5,7 +5,9 @@
 
 #include "BlockflowExport.h"
 
+class BlockList;
 class CzoODB;
+class PointerList;
 class Port;
 class Stream;
 
@@ -84,6 +86,23 @@ class BLOCKFLOW_API StreamList {
   // test; both take lists and entries of any length.
   int IdenticalInputAndOutputStr(const char* first, const char* second);
   static int DoListsContainAnIdenticalStr(const char* first, const char* second);
+
+  // Cross-links, once the blocks exist.
+
+  // Sets every stream's sourceBlock and sinkBlock to the block its source and sink names name
+  // (BlockList::FindBlock); a missing name or one that names no block gives null.
+  void InsertBlocksIntoStreams(BlockList* blocks);
+  // Makes the four boundary arrays (numports + 1 entries each, -1 where nothing is recorded) and
+  // records, at the index of the port's identifier, the offsets of the sink port of every stream
+  // without a source port (feedDx, feedDy) and of the source port of every stream without a
+  // sink port (productDx, productDy). The list keeps every set of arrays it made and releases
+  // them with itself.
+  void AssignBoundaryStreams();
+  // Appends to `links` one StreamInfoLink per drawable stream, in list order: its two end points
+  // (block centre plus port offset; x 1 for a line from the left edge, x 2998 for one to the
+  // right edge) and its name. Streams without both blocks, or without the ports their case
+  // needs, are passed over.
+  void InsertionPointsToList(PointerList* links);
 
   int count;
   Stream* head;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diagram/Diagram.h"
-#include "process/ProcessDiagram.h"
+#include "support/ProcessDiagram.h"
 
 namespace {
 

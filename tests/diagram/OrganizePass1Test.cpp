@@ -9,7 +9,7 @@
 #include "model/Port.h"
 #include "model/Stream.h"
 #include "model/StreamList.h"
-#include "process/ProcessDiagram.h"
+#include "support/ProcessDiagram.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "model/BlockList.h"
 #include "model/Codes.h"
-#include "process/ProcessDiagram.h"
+#include "support/ProcessDiagram.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/Codes.h"
-#include "process/ProcessDiagram.h"
+#include "support/ProcessDiagram.h"
 
 namespace {
 
