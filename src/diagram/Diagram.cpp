@@ -255,4 +255,9 @@ void Diagram::GetDrawingData() {
   ExtractObjectNames();
   Port::MakeID(ID_RESET);
   OrganizePass1();
+  blockList->initlist();
+  blockList->BuildBlocks(streamList);
+  blockList->InsertStreamsIntoBlocks(streamList);
+  streamList->InsertBlocksIntoStreams(blockList);
+  blockList->InitialConfig2(blockGList);
 }
