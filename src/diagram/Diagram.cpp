@@ -257,6 +257,8 @@ void Diagram::GetDrawingData() {
   OrganizePass1();
   blockList->initlist();
   blockList->BuildBlocks(streamList);
+  blockGList->BuildGBlocks(blockList, streamList);
+  blockGList->ArrangeGBlocks();
   blockList->InsertStreamsIntoBlocks(streamList);
   streamList->InsertBlocksIntoStreams(blockList);
   blockList->InitialConfig2(blockGList);

@@ -1,0 +1,126 @@
+// The fast search must leave exactly what the reference search leaves, on flowsheet-like
+// graphs of every size up to 300 nodes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "layout/BlockG.h"
+#include "layout/BlockGList.h"
+#include "layout/LayoutGraphs.h"
+#include "layout/detail/ArrangeSearch.h"
+
+namespace {
+
+using layout::detail::ArrangeFast;
+using layout::detail::ArrangeReference;
+using layout::detail::SearchStats;
+using layout_test::GenerateFlowsheet;
+using layout_test::LoadGraph;
+using layout_test::TestGraph;
+
+constexpr int kGraphs = 200;
+
+// Sizes 2 to 300, most of them small, the way flowsheets come.
+int SizeOf(int index) {
+  if (index % 4 == 3) return 100 + (index * 37) % 201;
+  return 2 + (index * 53) % 99;
+}
+
+uint32_t SeedOf(int index) {
+  return 0x5eed0000u + static_cast<uint32_t>(index);
+}
+
+// Runs both searches on copies of one graph and expects the same outcome everywhere. Tight
+// limits make overflow dominate the score, where many swaps tie.
+void ExpectSameOutcome(const TestGraph& g, bool tightLimits) {
+  const int size = static_cast<int>(g.outs.size());
+  BlockGList reference;
+  BlockGList fast;
+  LoadGraph(reference, g);
+  LoadGraph(fast, g);
+  if (tightLimits) {
+    reference.rowLimit = fast.rowLimit = 8;
+    reference.columnLimit = fast.columnLimit = 5;
+  }
+  SearchStats referenceStats;
+  SearchStats fastStats;
+  ArrangeReference(reference, &referenceStats);
+  ArrangeFast(fast, &fastStats);
+
+  ASSERT_EQ(fast.numNodes, size);
+  for (int v = 0; v < size; ++v) {
+    const BlockG& a = reference.nodes[v];
+    const BlockG& b = fast.nodes[v];
+    ASSERT_EQ(std::vector<int>(a.outs, a.outs + a.numOuts),
+              std::vector<int>(b.outs, b.outs + b.numOuts))
+        << "outlets of node " << v;
+    EXPECT_EQ(a.gridColumn, b.gridColumn) << "node " << v;
+    EXPECT_EQ(a.gridRow, b.gridRow) << "node " << v;
+    EXPECT_EQ(a.rowOffset, b.rowOffset) << "node " << v;
+    EXPECT_EQ(a.state, b.state) << "node " << v;
+    EXPECT_EQ(a.refCount, b.refCount) << "node " << v;
+  }
+  EXPECT_EQ(reference.maxColumn, fast.maxColumn);
+  EXPECT_EQ(reference.rowsUsed, fast.rowsUsed);
+  EXPECT_EQ(reference.forwardShift, fast.forwardShift);
+  EXPECT_EQ(reference.backwardShift, fast.backwardShift);
+  EXPECT_EQ(reference.downShift, fast.downShift);
+  EXPECT_EQ(reference.upShift, fast.upShift);
+  EXPECT_EQ(reference.columnOverflow, fast.columnOverflow);
+  EXPECT_EQ(reference.rowOverflow, fast.rowOverflow);
+  EXPECT_EQ(reference.columnSlack, fast.columnSlack);
+  EXPECT_EQ(reference.EvaluateArrangement(), fast.EvaluateArrangement());
+  EXPECT_EQ(referenceStats.trials, fastStats.trials);
+}
+
+class EquivalenceTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(EquivalenceTest, FastSearchLeavesWhatTheReferenceLeaves) {
+  const int index = GetParam();
+  ExpectSameOutcome(GenerateFlowsheet(SizeOf(index), SeedOf(index)), index % 3 == 2);
+}
+
+// A node with a repeated outlet among passive ones ({162, 162, -4, 160}) once made the
+// replay of a repeating cycle apply the swaps of a different canonical order.
+TEST(EquivalenceRegressionTest, RepeatedOutletAmongPassiveOutletsInARepeatingCycle) {
+  ExpectSameOutcome(GenerateFlowsheet(254, 777735u), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, EquivalenceTest, ::testing::Range(0, kGraphs));
+
+// The generated set must reach the shortcuts of the fast search, or the comparison above would
+// not test them.
+TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
+  int periodic = 0;
+  int withIdleNodes = 0;
+  int alternating = 0;
+  int settled = 0;
+  int replayed = 0;
+  int shifted = 0;
+  for (int i = 0; i < kGraphs; ++i) {
+    const int size = SizeOf(i);
+    BlockGList list;
+    LoadGraph(list, GenerateFlowsheet(size, SeedOf(i)));
+    if (i % 3 == 2) {
+      list.rowLimit = 8;
+      list.columnLimit = 5;
+    }
+    SearchStats stats;
+    ArrangeFast(list, &stats);
+    if (stats.cyclePeriod > 0) ++periodic;
+    if (stats.cyclePeriod > 1) ++alternating;
+    if (stats.idleNodes > 0) ++withIdleNodes;
+    if (stats.settled > 0) ++settled;
+    if (stats.partialLayouts > 0) ++replayed;
+    if (stats.shiftedReplays > 0) ++shifted;
+  }
+  EXPECT_GT(periodic, kGraphs / 2);
+  EXPECT_GT(alternating, 0);
+  EXPECT_GT(withIdleNodes, 10);
+  EXPECT_GT(settled, 4);
+  EXPECT_GT(replayed, kGraphs / 2);
+  EXPECT_GT(shifted, 10);
+}
+
+}  // namespace
