@@ -145,6 +145,23 @@ TEST(LayoutGraphPipeline, PumparoundWithoutBaseColumn) {
     for (int out : Outs(g.nodes[k])) EXPECT_TRUE(out == -4 || (out >= 1 && out < g.numNodes)) << k;
   }
   EXPECT_GE(g.numNodes, 2);
+
+  // The rest of the layout stages run on it without touching a missing block.
+  g.ArrangeGBlocks();
+  d->blockList->InsertStreamsIntoBlocks(d->streamList);
+  d->streamList->InsertBlocksIntoStreams(d->blockList);
+  d->blockList->InitialConfig2(&g);
+  int orphans = 0;
+  for (Stream* s = d->streamList->getfirst(); s; s = s->next) {
+    if (!s->sourceBlock || !s->sinkBlock) ++orphans;
+  }
+  EXPECT_GT(orphans, 0);
+  for (Block* b = d->blockList->getfirst(); b; b = b->next) {
+    if (b->id > 0) {
+      EXPECT_GT(b->x, 0) << b->name;
+      EXPECT_GT(b->y, 0) << b->name;
+    }
+  }
 }
 
 TEST(LayoutGraphXref, ZeroFilledTable) {
