@@ -262,4 +262,7 @@ void Diagram::GetDrawingData() {
   blockList->InsertStreamsIntoBlocks(streamList);
   streamList->InsertBlocksIntoStreams(blockList);
   blockList->InitialConfig2(blockGList);
+  StoreDiagramData(blockList, streamList);
+  GenerateUnconnectedItems(blockList, streamList, unconnectedBlocks, unconnectedStreams);
+  StoreUnconnectedItems(unconnectedBlocks, unconnectedStreams);
 }
