@@ -1,11 +1,13 @@
 // Routing benchmark: flowsheet-like scenes on the layout grid (columns 80 apart, rows 50 apart),
 // the six block shapes with their sizes, ports spread on their faces as the block placement
 // spreads them, 1.5 streams per block (forward links, feeds from the left edge, products to the
-// right edge, long recycles running backwards). Reports the time per stream and the geometry
-// checker's figures for the routed drawing.
+// right edge, long recycles running backwards). A column takes the rows above and below its own,
+// as the layout gives them. Reports the time per stream, the geometry checker's figures for the
+// routed drawing and, for reference, the excess bends of the lines routed one at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -64,13 +66,21 @@ Scene MakeScene(int blocks, unsigned seed) {
   auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   Scene sc;
   const int columns = std::max(2, static_cast<int>(std::ceil(std::sqrt(blocks * 2.0))));
-  const int rows = (blocks + columns - 1) / columns + 2;
+  const int rows = (blocks + columns - 1) / columns * 5 / 4 + 2;
   std::vector<std::vector<int>> byColumn(static_cast<size_t>(columns));
   for (int c = 0; c < columns && static_cast<int>(sc.blocks.size()) < blocks; ++c) {
+    int lastRow = -2;  // row of the block placed last in this grid column
     for (int r = 0; r < rows && static_cast<int>(sc.blocks.size()) < blocks; ++r) {
       if (uni(0, 99) < 12) continue;  // gaps, as a layout leaves them
       int pick = uni(0, 99), shape = 0;
       while (pick >= kShapes[shape].weight) pick -= kShapes[shape++].weight;
+      // A column reaches half a row pitch beyond its centre row each way: the layout gives it
+      // the rows above and below as well (it is placed on the middle of the rows it takes).
+      // Most layouts keep those rows free, some do not (blocks then overlap, as on real
+      // drawings).
+      const bool crowd = uni(0, 99) < 5;
+      if (shape == kColumnShape && lastRow == r - 1 && !crowd && ++r >= rows) break;
+      lastRow = r;
       Block b;
       b.shape = shape;
       b.x = 80 * (c + 1);
@@ -79,9 +89,7 @@ Scene MakeScene(int blocks, unsigned seed) {
       b.rect = {b.x - s.width / 2, b.x + s.width / 2, b.y - s.height / 2, b.y + s.height / 2};
       byColumn[static_cast<size_t>(c)].push_back(static_cast<int>(sc.blocks.size()));
       sc.blocks.push_back(b);
-      // A column reaches a whole row up and down; most layouts keep those rows free, some do
-      // not (blocks then overlap, as on real drawings).
-      if (shape == kColumnShape && uni(0, 99) >= 5) ++r;
+      if (shape == kColumnShape && !crowd) lastRow = ++r;
     }
   }
   const int n = static_cast<int>(sc.blocks.size());
@@ -98,9 +106,7 @@ Scene MakeScene(int blocks, unsigned seed) {
     }
     return best;
   };
-  int outlets[4096] = {};
   std::vector<int> outletCount(static_cast<size_t>(n), 0);
-  (void)outlets;
   auto addEnd = [&](int block, bool isSource) {
     End e;
     e.block = block;
@@ -220,6 +226,38 @@ void RouteScene(const Scene& sc, Outcome* out) {
   }
 }
 
+// Mean bends of each line routed alone among the blocks, over the checker's lower bound (which
+// ignores the blocks): the part of the excess that the blocks force, whatever the other lines
+// do. Lines whose ends allow no clear path are left out.
+double ExcessWhenAlone(const Scene& sc) {
+  geomcheck::Scene g;
+  g.width = sc.width;
+  g.height = sc.height;
+  for (const Block& b : sc.blocks) g.rects.push_back(b.rect);
+  long bends = 0, least = 0, lines = 0;
+  int x[256], y[256];
+  for (const auto& [s, t] : sc.streams) {
+    RoutingArea area(sc.width, sc.height);
+    for (const Block& b : sc.blocks)
+      area.AddSolidRect(b.rect.xMin, b.rect.xMax, b.rect.yMax, b.rect.yMin);
+    const End& a = sc.ends[static_cast<size_t>(s)];
+    const End& b = sc.ends[static_cast<size_t>(t)];
+    area.InstallEndPoints(a.x, a.y, b.x, b.y);
+    int n = 0;
+    area.GetSolutionPath(256, n, x, y, nullptr);
+    if (area.LastRouteStatus() != RoutingArea::ROUTE_CLEAR) continue;
+    geomcheck::PathInput p;
+    p.hasEnds = true;
+    p.start = {a.x, a.y};
+    p.end = {b.x, b.y};
+    for (int i = 0; i < n; ++i) p.vertices.push_back({x[i], y[i]});
+    bends += n - 2;
+    least += geomcheck::BendLowerBound(g, p);
+    ++lines;
+  }
+  return lines ? static_cast<double>(bends - least) / lines : 0.0;
+}
+
 void BM_RouteFlowsheet(benchmark::State& state) {
   const Scene sc = MakeScene(static_cast<int>(state.range(0)), 20261222u);
   for (auto _ : state) RouteScene(sc, nullptr);
@@ -242,6 +280,7 @@ void BM_RouteFlowsheet(benchmark::State& state) {
   state.counters["bends_mean"] = r.meanBends;
   state.counters["bends_least"] = r.meanBendLowerBound;
   state.counters["bends_excess"] = r.meanExcessBends;
+  state.counters["bends_excess_alone"] = ExcessWhenAlone(sc);
   state.counters["length_ratio"] = r.lengthRatio;
   state.counters["tags_in_rects"] = r.tagsInsideRects;
 }

@@ -140,6 +140,43 @@ int Axis::NextDown(int v) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+void LocalLines::Reset(int lo, int hi) {
+  lo_ = lo;
+  cells_.assign(static_cast<size_t>((int64_t{hi} - lo) / kCell + 1), {});
+}
+
+void LocalLines::Add(int c, int a, int b) {
+  for (size_t i = CellOf(a), last = CellOf(b); i <= last; ++i) {
+    std::vector<Entry>& cell = cells_[i];
+    auto it = std::upper_bound(cell.begin(), cell.end(), c,
+                               [](int v, const Entry& e) { return v < e.c; });
+    cell.insert(it, Entry{c, a, b});
+  }
+}
+
+int LocalLines::NextUp(int v, int at, int limit) const {
+  const std::vector<Entry>& cell = cells_[CellOf(at)];
+  auto it =
+      std::upper_bound(cell.begin(), cell.end(), v, [](int x, const Entry& e) { return x < e.c; });
+  for (; it != cell.end() && it->c < limit; ++it) {
+    if (it->a <= at && at <= it->b) return it->c;
+  }
+  return limit;
+}
+
+int LocalLines::NextDown(int v, int at, int limit) const {
+  const std::vector<Entry>& cell = cells_[CellOf(at)];
+  auto it =
+      std::lower_bound(cell.begin(), cell.end(), v, [](const Entry& e, int x) { return e.c < x; });
+  while (it != cell.begin()) {
+    --it;
+    if (it->c <= limit) break;
+    if (it->a <= at && at <= it->b) return it->c;
+  }
+  return limit;
+}
+
+// ---------------------------------------------------------------------------------------------
 void BucketGrid::Reset(int x0, int y0, int x1, int y1, int cell) {
   x0_ = x0;
   y0_ = y0;
@@ -203,31 +240,46 @@ Router::End Router::Classify(Pt p) const {
   return e;
 }
 
+void Router::AddChannelLine(bool horizontal, int v, int a, int b, int reach) {
+  Axis& axis = horizontal ? ys_ : xs_;
+  if (!axis.InRange(v)) return;
+  const Axis& across = horizontal ? xs_ : ys_;
+  const auto& blocked = Blocked(axis.Ensure(v), horizontal, v);
+  int lo = std::max<int64_t>(int64_t{a} - reach, across.Lo());
+  int hi = std::min<int64_t>(int64_t{b} + reach, across.Hi());
+  for (const Interval& iv : blocked) {
+    if (iv.e <= a) lo = std::max(lo, iv.e);
+    if (iv.s >= b) hi = std::min(hi, iv.s);
+  }
+  (horizontal ? yLocal_ : xLocal_).Add(v, lo, hi);
+}
+
 void Router::AddPathLines(const std::vector<Pt>& path) {
-  // The stretches become occupied; interior segments also open a track on either side at the
-  // spacing distance, so a later line through the same channel finds the next free track. The
-  // end segments at ports add no tracks: port rows are many and their tracks would crowd the
-  // grid everywhere.
+  // The stretches become occupied and their lines stops for the moves that cross them (so
+  // crossings are counted). Interior segments also open a track on either side at the spacing
+  // distance, so a later line through the same channel finds the next free track. A track
+  // exists beside the segment and kTrackReach beyond its ends, and never past the obstacles
+  // that close its channel. The end segments at ports add no tracks: port rows are many and
+  // their tracks would crowd the grid.
   for (size_t i = 1; i < path.size(); ++i) {
-    const Pt a = path[i - 1], b = path[i];
-    const bool horizontal = a.y == b.y;
+    const Pt p = path[i - 1], q = path[i];
+    const bool horizontal = p.y == q.y;
     Axis& axis = horizontal ? ys_ : xs_;
-    const int v = horizontal ? a.y : a.x;
-    const bool endSegment = (i == 1 || i + 1 == path.size());
-    const bool atPort = endSegment && Classify(i == 1 ? a : b).kind == kPortEnd;
-    if (!atPort) {
-      axis.Add(v);
-      axis.Add(v - spacing_);
-      axis.Add(v + spacing_);
-    }
+    LocalLines& local = horizontal ? yLocal_ : xLocal_;
+    const int v = horizontal ? p.y : p.x;
+    const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
+    const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
     if (!axis.InRange(v)) continue;
-    Line& line = axis.Ensure(v);
-    axis.MarkOccupied(v);
-    if (horizontal) {
-      OccInsert(line, std::min(a.x, b.x), std::max(a.x, b.x));
-    } else {
-      OccInsert(line, std::min(a.y, b.y), std::max(a.y, b.y));
+    const bool endSegment = (i == 1 || i + 1 == path.size());
+    const bool atPort = endSegment && Classify(i == 1 ? p : q).kind == kPortEnd;
+    if (!atPort) {
+      AddChannelLine(horizontal, v - spacing_, a, b, kTrackReach);
+      AddChannelLine(horizontal, v + spacing_, a, b, kTrackReach);
     }
+    Line& line = axis.Ensure(v);
+    local.Add(v, a, b);
+    axis.MarkOccupied(v);
+    OccInsert(line, a, b);
   }
 }
 
@@ -243,16 +295,14 @@ void Router::Rebuild() {
   }
   xs_.Reset(xlo, xhi);
   ys_.Reset(ylo, yhi);
+  xLocal_.Reset(ylo, yhi);
+  yLocal_.Reset(xlo, xhi);
   for (int v : {xlo, xhi, 1, width_ - 2}) xs_.Add(v);
   for (int v : {ylo, yhi}) ys_.Add(v);
   rectGrid_.Reset(xlo, ylo, xhi, yhi, 64);
   tagGrid_.Reset(xlo, ylo, xhi, yhi, 64);
   for (size_t i = 0; i < rects_.size(); ++i) {
     const IRect& r = rects_[i];
-    xs_.Add(r.xMin - clear_);
-    xs_.Add(r.xMax + clear_);
-    ys_.Add(r.yMin - clear_);
-    ys_.Add(r.yMax + clear_);
     rectGrid_.Insert(static_cast<int>(i), r.xMin - clear_, r.yMin - clear_, r.xMax + clear_,
                      r.yMax + clear_);
   }
@@ -260,9 +310,19 @@ void Router::Rebuild() {
     const IRect& t = tags_[i];
     tagGrid_.Insert(static_cast<int>(i), t.xMin, t.yMin, t.xMax, t.yMax);
   }
-  for (const auto& path : committed_) AddPathLines(path);
   visitStamp_.assign(rects_.size(), 0);
   visitCur_ = 0;
+  // The outline of every rectangle grown by the clearance, each side extended until it meets
+  // an obstacle: an orthogonal visibility graph, far sparser than lines across the area.
+  const int far = std::max(xhi - xlo, yhi - ylo);
+  for (const IRect& r : rects_) {
+    const int l = r.xMin - clear_, h = r.xMax + clear_, t = r.yMin - clear_, b = r.yMax + clear_;
+    AddChannelLine(true, t, l, h, far);
+    AddChannelLine(true, b, l, h, far);
+    AddChannelLine(false, l, t, b, far);
+    AddChannelLine(false, h, t, b, far);
+  }
+  for (const auto& path : committed_) AddPathLines(path);
   dirty_ = false;
 }
 
@@ -355,7 +415,7 @@ int64_t Router::MoveCost(Pt p, Pt q, bool soft) {
     if (along.IsOccupied(coord) && OccTouches(*line, a, b)) {
       const int64_t shared = OccOverlap(*line, a, b);
       if (shared > 0 && !soft) return -1;
-      cost += shared > 0 ? kViolationCost * shared : kTouchCost;
+      cost += shared > 0 ? kSharedCost * shared : kTouchCost;
     }
   }
   // Crossing an earlier path where this move arrives.
@@ -392,23 +452,36 @@ int64_t Router::StubPenalty(Pt p, Pt q, bool& ok) {
       line && OccTouches(*line, horizontal ? x1 : y1, horizontal ? x2 : y2)) {
     const int64_t shared = OccOverlap(*line, horizontal ? x1 : y1, horizontal ? x2 : y2);
     if (shared > 0) ok = false;
-    pen += shared > 0 ? kViolationCost * shared : kTouchCost;
+    pen += shared > 0 ? kSharedCost * shared : kTouchCost;
   }
   return pen;
 }
 
-int64_t Router::Heuristic(int x, int y, int dir, const End& t) const {
+int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
+  // Weighted like the costs of the current stage: distance by weight_, bends by bendMul_.
   const int64_t dx = int64_t{t.p.x} - x;
   if (t.kind == kEdgeEnd) {
     const int arrive = Opposite(t.dir);
     int b = MinBends(dir, dx, 0, arrive);
     b = std::min(b, MinBends(dir, dx, 1, arrive));
     b = std::min(b, MinBends(dir, dx, -1, arrive));
-    return std::abs(dx) + kBendCost * b;
+    // Heading for the edge with a rectangle ahead: the line has to step aside and turn back.
+    if (b == 0 && !softSearch_ && dx != 0) {
+      if (Line* line = ys_.Get(y)) {
+        const auto& blocked = Blocked(*line, true, y);
+        if (!blocked.empty()) {
+          const int lo = static_cast<int>(std::min<int64_t>(x, t.p.x));
+          const int hi = static_cast<int>(std::max<int64_t>(x, t.p.x));
+          if (OverlapOpen(blocked, lo, hi, false) > 0) b = 2;
+        }
+      }
+    }
+    return weight_ * std::abs(dx) + bendMul_ * kBendCost * b;
   }
   const int64_t dy = int64_t{t.p.y} - y;
   const int arrive = t.kind == kPortEnd ? Opposite(t.dir) : kNoDir;
-  return std::abs(dx) + std::abs(dy) + kBendCost * MinBends(dir, dx, dy, arrive);
+  return weight_ * (std::abs(dx) + std::abs(dy)) +
+         bendMul_ * kBendCost * MinBends(dir, dx, dy, arrive);
 }
 
 namespace {
@@ -458,14 +531,41 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t)
     nodes_.push_back(Node{x, y, dir, parent, g, false});
     hash_[h] = HashEntry{key, idx, hashCur_};
   }
-  const int64_t hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t) * weight_;
+  const int64_t hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t);
   heap_.push_back(HeapItem{g + hv, g, idx});
   std::push_heap(heap_.begin(), heap_.end(), HeapCmp{});
   return idx;
 }
 
+Pt Router::Step(Pt p, int d) const {
+  constexpr int kFar = std::numeric_limits<int>::max();
+  constexpr int kNear = std::numeric_limits<int>::min() + 1;
+  auto up = [](const Axis& axis, const LocalLines& local, int v, int at) {
+    const int g = axis.NextUp(v);
+    const int r = local.NextUp(v, at, g == Axis::kNone ? kFar : g);
+    return r == kFar ? Axis::kNone : r;
+  };
+  auto down = [](const Axis& axis, const LocalLines& local, int v, int at) {
+    const int g = axis.NextDown(v);
+    const int r = local.NextDown(v, at, g == Axis::kNone ? kNear : g);
+    return r == kNear ? Axis::kNone : r;
+  };
+  switch (d) {
+    case kEast:
+      return Pt{up(xs_, xLocal_, p.x, p.y), p.y};
+    case kWest:
+      return Pt{down(xs_, xLocal_, p.x, p.y), p.y};
+    case kSouth:
+      return Pt{p.x, up(ys_, yLocal_, p.y, p.x)};
+    default:
+      return Pt{p.x, down(ys_, yLocal_, p.y, p.x)};
+  }
+}
+
 bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out) {
+  softSearch_ = soft;
   weight_ = 1;
+  bendMul_ = 1;
   size_t stage = 0;
   nodes_.clear();
   heap_.clear();
@@ -492,8 +592,9 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
     if (!ok && !soft) return false;
     PushNode(s.tip.x, s.tip.y, s.dir, -1, g, t);
   } else if (s.kind == kEdgeEnd) {
-    for (int y = ys_.NextUp(0); y != Axis::kNone && y <= height_ - 2; y = ys_.NextUp(y)) {
-      PushNode(s.p.x, y, s.dir, -1, 0, t);
+    for (Pt p = Step(Pt{s.p.x, 0}, kSouth); p.y != Axis::kNone && p.y <= height_ - 2;
+         p = Step(p, kSouth)) {
+      PushNode(s.p.x, p.y, s.dir, -1, 0, t);
     }
   } else {
     for (int d = 0; d < 4; ++d) PushNode(s.p.x, s.p.y, d, -1, 0, t);
@@ -525,28 +626,26 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
     // Least cost first; a search that runs long turns greedier in place, keeping its work.
     if (stage < kStages && expansions == kStageAt[stage]) {
       weight_ = kStageWeight[stage++];
+      bendMul_ = stage <= kBendStages ? weight_ : 1;
       for (HeapItem& it : heap_) {
         const Node& nd = nodes_[static_cast<size_t>(it.idx)];
-        it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t) * weight_);
+        it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t));
       }
       std::make_heap(heap_.begin(), heap_.end(), HeapCmp{});
     }
     const Pt p{cur.x, cur.y};
     if (t.kind == kPortEnd && p == t.tip && cur.dir != t.dir) {
-      const int64_t g = cur.g + targetStub + (cur.dir != Opposite(t.dir) ? kBendCost : 0);
+      const int64_t g =
+          cur.g + targetStub + (cur.dir != Opposite(t.dir) ? kBendCost * bendMul_ : 0);
       PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t);
     }
     for (int turn : {0, 1, 3}) {
       const int nd = (cur.dir + turn) & 3;
-      Pt q = p;
-      if (nd == kEast) q.x = xs_.NextUp(p.x);
-      if (nd == kWest) q.x = xs_.NextDown(p.x);
-      if (nd == kSouth) q.y = ys_.NextUp(p.y);
-      if (nd == kNorth) q.y = ys_.NextDown(p.y);
+      const Pt q = Step(p, nd);
       if (q.x == Axis::kNone || q.y == Axis::kNone) continue;
       const int64_t move = MoveCost(p, q, soft);
       if (move < 0) continue;
-      PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost : 0), t);
+      PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t);
     }
   }
   if (goal < 0) return false;

@@ -1,14 +1,18 @@
 #pragma once
 // The routing engine behind RoutingArea.
 //
-// Search space: a sparse grid of lines. Every rectangle contributes the four lines of its
-// outline grown by the clearance; every committed path contributes the lines of its segments
-// and one track on either side at the spacing distance; the current ends and their stub tips
-// add lines for one search. Moves run along a line to the next line. A* over (point, heading)
-// states finds the least cost of length + bends + crossings + closeness to parallel paths,
-// never entering a grown rectangle and never sharing a collinear stretch with an earlier path.
-// Line data (blocked intervals, occupied intervals) is indexed by coordinate, so a move costs
-// a few array reads and binary searches, and nothing is rebuilt per path.
+// Search space: an orthogonal visibility graph. Every rectangle contributes the four sides of
+// its outline grown by the clearance, each extended until it meets another grown rectangle;
+// every committed path contributes the lines of its segments (over their own stretch) and a
+// track on either side at the spacing distance (beside the segment and a little beyond, never
+// past the obstacles of its channel); the drawing's border lines, the current ends and their
+// stub tips add lines across the whole area. Moves run along a line to the next line that
+// crosses it there. A* over (point, heading) states finds the least cost of length + bends +
+// crossings + closeness to parallel paths, never entering a grown rectangle and never sharing
+// a collinear stretch with an earlier path. Line data (blocked intervals, occupied intervals)
+// is indexed by coordinate, so a move costs a few array reads and binary searches, and nothing
+// is rebuilt per path.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +86,33 @@ class Axis {
   std::vector<Line> lines_;
 };
 
+// Lines that exist over one stretch only: the segments of committed paths and the tracks beside
+// them. They are bucketed by the coordinate along them, so a move across them finds the next
+// one that holds its own line in a few reads; the grid therefore does not fill up with tracks
+// far from the paths that opened them.
+class LocalLines {
+ public:
+  void Reset(int lo, int hi);
+  // A line at coordinate c holding the points a..b along it.
+  void Add(int c, int a, int b);
+  // The least line coordinate above v (the greatest below v) that holds `at`, when it is
+  // nearer than `limit`; otherwise `limit`.
+  int NextUp(int v, int at, int limit) const;
+  int NextDown(int v, int at, int limit) const;
+
+ private:
+  struct Entry {
+    int c, a, b;
+  };
+  static constexpr int kCell = 32;
+  size_t CellOf(int at) const {
+    return static_cast<size_t>(std::clamp((int64_t{at} - lo_) / kCell, int64_t{0},
+                                          static_cast<int64_t>(cells_.size()) - 1));
+  }
+  int lo_ = 0;
+  std::vector<std::vector<Entry>> cells_;  // each sorted by c
+};
+
 // Buckets of rectangle (or tag) numbers over the routing bounds.
 class BucketGrid {
  public:
@@ -112,19 +143,30 @@ struct RouteResult {
 
 class Router {
  public:
-  // Cost weights, in drawing units of length.
-  static constexpr int64_t kBendCost = 60;
+  // Cost weights, in drawing units of length. A bend costs as much as a long detour: a drawing
+  // reads by its corners, and a dear bend also keeps the search from trying every staircase.
+  static constexpr int64_t kBendCost = 300;
   static constexpr int64_t kCrossCost = 10;
   static constexpr int64_t kCloseCost = 1;       // per unit run closer than the spacing
   static constexpr int64_t kViolationCost = 40;  // per unit of violation, fallback search only
-  static constexpr int64_t kTouchCost = 200;     // meeting an earlier path end-on at one point
+  // Per unit run along an earlier line, fallback search only: dearer than cutting a corner of
+  // a rectangle's clearance, since a shared stretch hides which line goes where.
+  static constexpr int64_t kSharedCost = 400;
+  static constexpr int64_t kTouchCost = 200;  // meeting an earlier path end-on at one point
   // The search starts as plain A*; crossings and closeness make the real cost of a long line
   // far larger than any cheap estimate, so after kStageAt[i] expansions it turns into weighted
-  // A* (f = g + w h) with w = kStageWeight[i] rather than flooding the drawing.
+  // A* (the estimate's distance times w = kStageWeight[i]) rather than flooding the drawing. In
+  // the first kBendStages stages the bends found from then on, and those of the estimate, cost
+  // w times as much, so the greedier search still prefers few corners to a staircase that hugs
+  // the straight line; the last stage gives them their plain cost again, so a long line that
+  // must weave through the rows does not try every way of doing it with one corner fewer.
   static constexpr size_t kStages = 3;
-  static constexpr int kStageAt[kStages] = {1000, 3000, 8000};
+  static constexpr int kStageAt[kStages] = {300, 900, 2400};
   static constexpr int64_t kStageWeight[kStages] = {2, 4, 8};
+  static constexpr size_t kBendStages = 2;
   static constexpr int kMaxExpansions = 200000;
+  // How far a track reaches beyond the ends of the segment that opened it.
+  static constexpr int kTrackReach = 100;
   static constexpr int kMaxCoordinate = 1 << 22;
 
   Router(int width, int height);
@@ -166,15 +208,19 @@ class Router {
   void Rebuild();
   void EnsureBounds(const End& s, const End& t);
   void AddPathLines(const std::vector<Pt>& path);
+  // A local line at v holding a..b, reaching `reach` further each way but not past an obstacle.
+  void AddChannelLine(bool horizontal, int v, int a, int b, int reach);
   bool Search(const End& s, const End& t, bool soft, std::vector<Pt>& out);
   std::vector<Pt> SimpleFallback(const End& s, const End& t) const;
   const std::vector<Interval>& Blocked(Line& line, bool horizontal, int coord);
   // Cost of a move from p to q (one axis), -1 when strict and not allowed.
   int64_t MoveCost(Pt p, Pt q, bool soft);
   int64_t StubPenalty(Pt p, Pt q, bool& ok);
-  int64_t Heuristic(int x, int y, int dir, const End& t) const;
+  int64_t Heuristic(int x, int y, int dir, const End& t);
   bool PointInGrown(Pt p, int grow, int skipRect) const;
   int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t);
+  // The next stop from p heading d: the nearest line across the move, global or local.
+  Pt Step(Pt p, int d) const;
 
   int width_, height_;
   int clear_ = 4;
@@ -184,8 +230,10 @@ class Router {
   std::vector<std::vector<Pt>> committed_;
   // Bounds wanted beyond the area and the rectangles (ends met so far).
   int wantXlo_ = 0, wantXhi_ = 0, wantYlo_ = 0, wantYhi_ = 0;
-  Axis xs_;  // vertical lines
-  Axis ys_;  // horizontal lines
+  Axis xs_;            // vertical lines across the whole area
+  Axis ys_;            // horizontal lines across the whole area
+  LocalLines xLocal_;  // vertical lines of committed paths, bucketed by y
+  LocalLines yLocal_;  // horizontal lines of committed paths, bucketed by x
   BucketGrid rectGrid_;
   BucketGrid tagGrid_;
   std::vector<IRect> tags_;
@@ -203,6 +251,8 @@ class Router {
   std::vector<HashEntry> hash_;
   uint32_t hashCur_ = 0;
   int64_t weight_ = 1;
+  int64_t bendMul_ = 1;
+  bool softSearch_ = false;
 };
 
 // Keeps at most `capacity` vertices of an orthogonal path, still joined to both of its ends.

@@ -101,6 +101,9 @@ TEST(RouterProperties, EveryPathOfFiveHundredScenesPassesTheChecker) {
   }
   EXPECT_GE(scenes, 500 * 9 / 10);
   EXPECT_EQ(fallbacks, 0);
+  // Few blocks stand between the ends here, so the least bends the ends allow is nearly always
+  // reachable: on average at most half a bend more.
+  EXPECT_LE(static_cast<double>(excessBends), 0.5 * paths);
   RecordProperty("paths", paths);
   RecordProperty("excessBends", static_cast<int>(excessBends));
   std::printf("scenes %d, paths %d, mean excess bends %.3f\n", scenes, paths,

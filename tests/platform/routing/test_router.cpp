@@ -152,6 +152,68 @@ TEST(Router, PortInsideASealedRingGetsTheFallback) {
   EXPECT_EQ(r.throughRect, 1);
 }
 
+TEST(Router, FeedToAPortBehindABlockStepsRoundItWithTwoBends) {
+  // The straight line at the port's height runs through the first block.
+  const std::vector<Rect> rects = {Plain(160, 200), Plain(320, 200)};
+  auto out = RouteAll(kW, kH, rects, {{1, kE, 300, 200}});
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.bendLowerBound, 0);
+  EXPECT_EQ(r.bends, 2) << geomcheck::ReportText(r);
+}
+
+TEST(Router, LaterPortKeepsItsWayOutWhenAnEarlierLineTurnsInFrontOfIt) {
+  // Found on a benchmark scene: the feed into the valve at (240, 200) came round the block at
+  // (160, 200) and turned at the stub tip of that block's right port, so the product from the
+  // port, routed two lines later, had no clear way out and got the fallback.
+  const std::vector<Rect> rects = {Rect{65, 95, 42, 58},     Rect{60, 100, 85, 115},
+                                   Rect{60, 100, 135, 165},  Rect{60, 100, 185, 215},
+                                   Rect{143, 177, 0, 100},   Rect{140, 180, 135, 165},
+                                   Rect{140, 180, 185, 215}, Rect{223, 257, 0, 100},
+                                   Rect{225, 255, 192, 208}, Rect{300, 340, 35, 65}};
+  const std::vector<StreamEnds> streams = {{100, 150, 140, 147},
+                                           {180, 194, 223, 26},
+                                           {1, kE, 225, 200},
+                                           {100, 200, 223, 42},
+                                           {180, 200, kW - 2, kE}};
+  auto out = RouteAll(kW, 1080, rects, streams);
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+}
+
+TEST(Router, RowsOfChainedBlocksGetTheLeastBendsTheirEndsAllow) {
+  // Blocks on the layout grid (columns 80 apart, rows 50 apart): in every row a feed, a chain
+  // of straight links and a product, and from every block a branch to the next column one
+  // row down through the 40-unit gap. Each line can have the least bends of its ends, so any
+  // extra bend is the search's fault.
+  constexpr int kCols = 8, kRows = 5;
+  std::vector<Rect> rects;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) rects.push_back(Plain(80 * (c + 1), 50 * (r + 2)));
+  std::vector<StreamEnds> streams;
+  for (int r = 0; r < kRows; ++r) {
+    const int y = 50 * (r + 2);
+    streams.push_back({1, kE, 60, y});
+    for (int c = 0; c + 1 < kCols; ++c) {
+      streams.push_back({80 * (c + 1) + 20, y, 80 * (c + 2) - 20, y});
+      if (r + 1 < kRows) streams.push_back({80 * (c + 1) + 20, y + 6, 80 * (c + 2) - 20, y + 44});
+    }
+    streams.push_back({80 * kCols + 20, y, kW - 2, kE});
+  }
+  auto out = RouteAll(kW, kH, rects, streams);
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(r.closeParallels, 0) << geomcheck::ReportText(r);
+  for (size_t i = 0; i < out.scene.paths.size(); ++i) {
+    const auto& p = out.scene.paths[i];
+    EXPECT_EQ(static_cast<int>(p.vertices.size()) - 2, geomcheck::BendLowerBound(out.scene, p))
+        << "line " << i;
+    EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+  }
+}
+
 struct CapacityCase {
   int capacity;
   size_t expectedMax;
