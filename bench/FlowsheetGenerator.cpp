@@ -1001,7 +1001,7 @@ void Generator::UnconnectedBlock(int area) {
       {"E", "HEAT EXCHANGER", "Spare exchanger"},
       {"FV", "VALVE", "Bypass valve"},
       {"V", "FLASH", "Spare drum"},
-      {"SP", "SPEC", "Product specification"},
+      {"SP", "SPEC", "Product quality check"},
   };
   const Kind& kind = rng_.Pick(kKinds);
   const std::size_t b = NewBlock(area, kind.prefix, kind.model);

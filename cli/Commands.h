@@ -25,5 +25,9 @@ class InputError : public std::runtime_error {
 using Runner = std::function<int()>;
 
 Runner AddConvertCommand(CLI::App& app);
+Runner AddDrawCommand(CLI::App& app);
+Runner AddRenderCommand(CLI::App& app);
+Runner AddCheckCommand(CLI::App& app);
+Runner AddValidateCommand(CLI::App& app);
 
 }  // namespace bfcli

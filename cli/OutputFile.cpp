@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -33,10 +34,17 @@ OutputFile::OutputFile(const std::string& target) : target_(AsFilePath(target)) 
   if (access(folder.c_str(), W_OK) != 0)
     throw InputError(target + ": the folder " + folder + " cannot be written");
   if (fs::is_directory(t)) throw InputError(target + ": is a folder");
-  temp_ = (t.parent_path() / ("." + t.stem().string() + ".tmp-" + std::to_string(getpid()) +
-                              t.extension().string()))
+  temp_ = (t.parent_path() /
+           ("." + t.stem().string() + ".tmp-" + std::to_string(getpid()) + t.extension().string()))
               .string();
   std::error_code ec;
+  fs::remove(temp_, ec);
+  // Permission bits do not tell everything (root, read-only mounts, /proc): try a file.
+  const int probe = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (probe < 0)
+    throw InputError(target + ": the folder " + folder +
+                     " cannot be written: " + std::strerror(errno));
+  close(probe);
   fs::remove(temp_, ec);
 }
 
@@ -45,6 +53,16 @@ OutputFile::~OutputFile() {
     std::error_code ec;
     fs::remove(temp_, ec);
   }
+}
+
+void OutputFile::Write(const std::string& text) {
+  std::FILE* f = std::fopen(temp_.c_str(), "wb");
+  if (!f) throw InputError(target_ + ": cannot be written: " + std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                       std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  const int err = errno;
+  if (std::fclose(f) != 0 || !written)
+    throw InputError(target_ + ": cannot be written: " + std::strerror(written ? errno : err));
 }
 
 void OutputFile::Commit() {

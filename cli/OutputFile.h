@@ -15,6 +15,9 @@ class OutputFile {
 
   const std::string& TempPath() const { return temp_; }
   const std::string& Target() const { return target_; }
+  // Writes `text` as the whole temporary file and flushes it to disk; throws InputError naming
+  // the target when that fails.
+  void Write(const std::string& text);
   // Renames the temporary file over the target; throws InputError when that fails.
   void Commit();
 

@@ -26,7 +26,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::vector<bfcli::Runner> runners;
+  runners.push_back(bfcli::AddDrawCommand(app));
+  runners.push_back(bfcli::AddRenderCommand(app));
   runners.push_back(bfcli::AddConvertCommand(app));
+  runners.push_back(bfcli::AddCheckCommand(app));
+  runners.push_back(bfcli::AddValidateCommand(app));
 
   if (argc < 2) {
     std::cerr << app.help();
