@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/Codes.h"
+#include "model/detail/IntrusiveList.h"
 #include "shapes/Block.h"
 #include "shapes/BoundaryBlocks.h"
 
@@ -59,25 +60,12 @@ BlockList::~BlockList() {
 }
 
 void BlockList::Release() {
-  if (store_.use_count() == 1) {
-    // At most `count` blocks, even if the chain is longer.
-    Block* b = head;
-    for (int i = 0; i < count && b; ++i) {
-      Block* following = b->next;
-      delete b;
-      b = following;
-    }
-  }
+  if (store_.use_count() == 1) blockflow::detail::DeleteLinked(head, count);
   store_.reset();
 }
 
 void BlockList::additem(Block* block) {
-  if (tail)
-    tail->next = block;
-  else
-    head = block;
-  tail = block;
-  ++count;
+  blockflow::detail::AppendLinked(head, tail, count, block);
 }
 
 void BlockList::initlist() {

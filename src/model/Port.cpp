@@ -1,6 +1,7 @@
 #include "model/Port.h"
 
 #include "model/Codes.h"
+#include "model/detail/IntrusiveList.h"
 #include "model/detail/PendingPorts.h"
 
 namespace {
@@ -111,23 +112,11 @@ PortList::~PortList() {
 }
 
 void PortList::Release() {
-  if (shareToken_.use_count() == 1) {
-    Port* port = head;
-    for (int i = 0; i < count && port; ++i) {
-      Port* following = port->next;
-      delete port;
-      port = following;
-    }
-  }
+  if (shareToken_.use_count() == 1) blockflow::detail::DeleteLinked(head, count);
   shareToken_.reset();
 }
 
 void PortList::additem(Port* port) {
   if (port->pending_) port->pending_->Release(port);
-  if (tail)
-    tail->next = port;
-  else
-    head = port;
-  tail = port;
-  ++count;
+  blockflow::detail::AppendLinked(head, tail, count, port);
 }

@@ -9,9 +9,9 @@
 #include "hostapi/CStrList.h"
 #include "model/Port.h"
 #include "model/Stream.h"
+#include "model/detail/IntrusiveList.h"
 #include "model/detail/PendingPorts.h"
 #include "model/detail/StreamListStore.h"
-
 
 namespace {
 
@@ -85,25 +85,12 @@ StreamList::~StreamList() {
 }
 
 void StreamList::Release() {
-  if (store_.use_count() == 1) {
-    // At most `count` streams, even if the chain is longer.
-    Stream* s = head;
-    for (int i = 0; i < count && s; ++i) {
-      Stream* following = s->next;
-      delete s;
-      s = following;
-    }
-  }
+  if (store_.use_count() == 1) blockflow::detail::DeleteLinked(head, count);
   store_.reset();
 }
 
 void StreamList::additem(Stream* stream) {
-  if (tail)
-    tail->next = stream;
-  else
-    head = stream;
-  tail = stream;
-  ++count;
+  blockflow::detail::AppendLinked(head, tail, count, stream);
 }
 
 int StreamList::numports() {
