@@ -98,6 +98,8 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int settled = 0;
   int replayed = 0;
   int shifted = 0;
+  int wholeLoops = 0;
+  int reusedRuns = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -114,6 +116,8 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.settled > 0) ++settled;
     if (stats.partialLayouts > 0) ++replayed;
     if (stats.shiftedReplays > 0) ++shifted;
+    if (stats.wholeLoopReplays > 0) ++wholeLoops;
+    if (stats.reusedSlotRuns > 0) ++reusedRuns;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -121,6 +125,8 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(settled, 4);
   EXPECT_GT(replayed, kGraphs / 2);
   EXPECT_GT(shifted, 10);
+  EXPECT_GT(wholeLoops, 2);
+  EXPECT_GT(reusedRuns, kGraphs / 2);
 }
 
 }  // namespace

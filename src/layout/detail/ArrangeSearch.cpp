@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
-#include <iterator>
 #include <vector>
 
 #include "layout/BlockG.h"
@@ -106,15 +105,20 @@ struct Pass {
 // The search on the layout graph in flat arrays. Every trial it evaluates gives the score the
 // whole placement pass would give; it avoids the work whose outcome is already known.
 //
-// Trials on one node's loop. A trial changes only the order of one node j, so the pass is
-// unchanged up to the start of j's loop. The nodes placed inside j's loop are the same set in
-// every order (all that can be reached from j's outlets through nodes not yet placed), so a
-// trial replays only j's loop. After the loop the pass goes on as before: when the loop ends
-// on the same row count, only the links that later reach into the replayed nodes change;
-// otherwise every node placed later moves down by the difference, and the links followed
-// after the loop are scored again with those rows. The arrangement kept so far is recorded
-// (the base pass); a kept replay of the first kind updates that record in place, other kept
-// trials record a new base pass, and a trial the replay cannot settle gets a whole pass.
+// Trials on two slots of one node's loop. A trial swaps outlets k and k + 1 of one node j, so
+// the pass is unchanged up to the point where j's loop reaches slot k; the nodes placed by the
+// earlier slots end their loops as recorded, so that point is found without replaying them.
+// The nodes placed while the two slots run are the same set in either order (all that can be
+// reached from the two outlets through nodes not yet placed), so a trial runs only those two
+// slots, once in the base order and once swapped; the difference of the two runs is the local
+// change. The base run of a slot is kept until the base pass or an order changes, so the
+// trials of a sweep that share a slot run it once. After the two slots the pass goes on as
+// before: when they end on the same row count, only the links that later reach into the
+// replayed nodes change; otherwise every node placed later moves down by the difference, and
+// the links followed after the two slots are scored again with those rows. The arrangement
+// kept so far is recorded (the base pass); a kept replay of the first kind updates that
+// record in place, other kept trials record a new base pass, and a trial the replay cannot
+// settle gets a whole pass.
 //
 // Passive outlets. An outlet of node f that is already placed when f's loop starts only adds
 // a row and its displacement, whatever its position: permuting such outlets among themselves
@@ -172,8 +176,6 @@ class FastArranger {
     loopEnd_.assign(n_, 0);
     rowsAtStart_.assign(n_, 0);
     rowsAtEnd_.assign(n_, 0);
-    scoreAtStart_.assign(n_, 0);
-    scoreAtEnd_.assign(n_, 0);
     rowAtPlace_.assign(n_, 0);
     tcol_.assign(n_, 0);
     trow_.assign(n_, 0);
@@ -183,13 +185,12 @@ class FastArranger {
     tloopEnd_.assign(n_, 0);
     trowsAtStart_.assign(n_, 0);
     trowsAtEnd_.assign(n_, 0);
-    tscoreAtStart_.assign(n_, 0);
-    tscoreAtEnd_.assign(n_, 0);
     trowAtPlace_.assign(n_, 0);
     tparent_.assign(n_, 0);
     parent_.assign(n_, 0);
     rank_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
+    slotMemo_.assign(begin_[n_], SlotMemo{});
     stack_.resize(static_cast<size_t>(n_) + 1);
   }
 
@@ -270,11 +271,12 @@ class FastArranger {
             if (kind == Trial::kUnchanged) continue;
             SwapSlots(slot);
             if (kind == Trial::kSameWalk) {
+              ++baseVersion_;
               kept.push_back(slot);
               continue;
             }
             bool replayed = false;
-            const int64_t s = Evaluate(j, st, &replayed);
+            const int64_t s = Evaluate(j, k, st, &replayed);
             Remember(j, s);
             if (s > best) {
               SwapSlots(slot);
@@ -282,7 +284,7 @@ class FastArranger {
               kept.push_back(slot);
               keptWalked = true;
               if (replayed && replayShift_ == 0) {
-                CommitReplay(j, s);
+                CommitReplay(j, replayFrom_, replayTo_, s);
               } else {
                 Rebase(st);
               }
@@ -406,6 +408,20 @@ class FastArranger {
     std::vector<int> pending_;
   };
 
+  struct SlotStart {
+    uint32_t tick;
+    int64_t rows;
+    int followed;
+  };
+
+  // Outcome of running part of one loop: the tick and row count at its end, and the score of
+  // the links it followed.
+  struct RunResult {
+    uint32_t tick = 0;
+    int64_t rows = 0;
+    int64_t score = 0;
+  };
+
   struct Frame {
     int v;
     int next;  // index into out_ of the next outlet
@@ -502,6 +518,8 @@ class FastArranger {
       cur = base;
       curPassive = basePassive;
       seen.clear();
+      RunResult original;
+      const bool haveOriginal = BaseLoop(j, original);
       for (int t = 0; t < remaining; ++t) {
         int m = 0;
         while (m < static_cast<int>(seen.size()) && seen[m] != cur) ++m;
@@ -521,7 +539,7 @@ class FastArranger {
           if (!Recall(j, form_, s)) {
             std::copy(cur.begin(), cur.end(), out_.begin() + b);
             std::copy(curPassive.begin(), curPassive.end(), passive_.begin() + b);
-            s = Evaluate(j, st);
+            s = EvaluateWhole(j, haveOriginal ? &original : nullptr, st);
             std::copy(base.begin(), base.end(), out_.begin() + b);
             std::copy(basePassive.begin(), basePassive.end(), passive_.begin() + b);
             if (claimFailed_) return false;
@@ -541,13 +559,14 @@ class FastArranger {
     return true;
   }
 
-  // Flags and ticks travel with their values. Only swaps that leave the pass as it is are
-  // kept without a new base pass; they move no event of the pass across a loop's end, so the
-  // ticks stay good for comparisons with loop ends.
+  // Flags travel with their values, and so do ticks, which belong to the events a value
+  // causes. Only swaps that leave the pass as it is are kept without a new base pass, so the
+  // ticks of the base pass stay exact.
   void SwapSlots(int slot) {
+    // Two passive outlets are one event each: the ticks stay with the positions.
+    if (!passive_[slot] || !passive_[slot + 1]) std::swap(slotTick_[slot], slotTick_[slot + 1]);
     std::swap(out_[slot], out_[slot + 1]);
     std::swap(passive_[slot], passive_[slot + 1]);
-    std::swap(slotTick_[slot], slotTick_[slot + 1]);
   }
 
   void Canonical(const std::vector<int>& nodes, std::vector<int>& into) const {
@@ -627,7 +646,6 @@ class FastArranger {
       if (record) {
         loopStart_[v] = tick;
         rowsAtStart_[v] = q.rowsUsed;
-        scoreAtStart_[v] = q.Score();
         rowAtPlace_[v] = q.row[v];
         parent_[v] = p;
         rank_[v] = static_cast<int>(order_.size());
@@ -644,7 +662,6 @@ class FastArranger {
         if (record) {
           loopEnd_[f.v] = tick;
           rowsAtEnd_[f.v] = q.rowsUsed;
-          scoreAtEnd_[f.v] = q.Score();
         }
         q.rowsUsed += f.h;
         q.refs[f.v] = f.followed;
@@ -685,6 +702,7 @@ class FastArranger {
   }
 
   void Rebase(SearchStats& st) {
+    ++baseVersion_;
     baseScore_ = Walk(base_, true);
     ++st.layouts;
     ++st.rebases;
@@ -692,9 +710,21 @@ class FastArranger {
 
   // The score of the pass with node j's current order, every other order as in the base pass.
   // After a replay, CommitReplay can make that pass the base.
-  int64_t Evaluate(int j, SearchStats& st, bool* replayed = nullptr) {
+  int64_t Evaluate(int j, int k, SearchStats& st, bool* replayed = nullptr) {
     int64_t s = 0;
-    const bool ok = ReplayLoop(j, s);
+    const bool ok = ReplayPair(j, k, s, st);
+    return Finish(ok, s, st, replayed);
+  }
+
+  // The same for node j's current order as a whole, every other order as in the base pass.
+  int64_t EvaluateWhole(int j, const RunResult* original, SearchStats& st) {
+    int64_t s = 0;
+    const bool ok = original != nullptr && ReplayWholeLoop(j, *original, s);
+    if (ok) ++st.wholeLoopReplays;
+    return Finish(ok, s, st, nullptr);
+  }
+
+  int64_t Finish(bool ok, int64_t s, SearchStats& st, bool* replayed) {
     if (replayed != nullptr) *replayed = ok;
     if (ok) {
       ++st.partialLayouts;
@@ -706,15 +736,12 @@ class FastArranger {
     return Walk(scratch_, false);
   }
 
-  // Makes the pass of the last replay (of node j's loop, scoring `score`) the base pass: the
-  // replayed nodes take their new records, and the scores recorded after j's loop take the
-  // changes of the replay.
-  void CommitReplay(int j, int64_t score) {
-    const uint32_t end = loopEnd_[j];
-    const int64_t origin = scoreAtStart_[j];
-    const int64_t frameDelta = replayScore_ - (scoreAtEnd_[j] - origin);
-    auto copySlots = [&](int v) {
-      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+  // Makes the pass of the last replay (of slots [from, to) of node j's loop, scoring `score`)
+  // the base pass: the replayed nodes take their new records. The replay used as many rows and
+  // events as the base pass, so nothing after it moves.
+  void CommitReplay(int j, int from, int to, int64_t score) {
+    auto copySlots = [&](int lo, int hi) {
+      for (int s = lo; s < hi; ++s) {
         if (out_[s] != LINK_RIGHT_EDGE) slotTick_[s] = tslotTick_[s];
       }
     };
@@ -736,34 +763,12 @@ class FastArranger {
       loopEnd_[c] = tloopEnd_[c];
       rowsAtStart_[c] = trowsAtStart_[c];
       rowsAtEnd_[c] = trowsAtEnd_[c];
-      scoreAtStart_[c] = origin + tscoreAtStart_[c];
-      scoreAtEnd_[c] = origin + tscoreAtEnd_[c];
       rowAtPlace_[c] = trowAtPlace_[c];
-      copySlots(c);
+      copySlots(begin_[c], begin_[c + 1]);
     }
-    copySlots(j);
-    scoreAtEnd_[j] = origin + replayScore_;
-    // Changes of the links followed after j's loop, summed up to each tick.
-    std::sort(crossDeltas_.begin(), crossDeltas_.end());
-    for (size_t i = 1; i < crossDeltas_.size(); ++i) {
-      crossDeltas_[i].second += crossDeltas_[i - 1].second;
-    }
-    auto shiftAt = [&](uint32_t at) {
-      const auto it = std::upper_bound(
-          crossDeltas_.begin(), crossDeltas_.end(), at,
-          [](uint32_t tick, const std::pair<uint32_t, int64_t>& e) { return tick < e.first; });
-      return frameDelta + (it == crossDeltas_.begin() ? 0 : std::prev(it)->second);
-    };
-    for (size_t i = order_.size(); i-- > 0;) {
-      const int v = order_[i];
-      if (base_.placedTick[v] <= end) break;
-      scoreAtStart_[v] += shiftAt(loopStart_[v]);
-      scoreAtEnd_[v] += shiftAt(loopEnd_[v]);
-    }
-    for (int a = parent_[j], child = j; child != 0; child = a, a = parent_[a]) {
-      scoreAtEnd_[a] += shiftAt(loopEnd_[a]);
-    }
+    copySlots(begin_[j] + from, begin_[j] + to);
     baseScore_ = score;
+    ++baseVersion_;
   }
 
   // Row and row offset of a node placed before j's loop, as they stand while j's loop runs:
@@ -776,12 +781,12 @@ class FastArranger {
     return base_.rowOff[v];
   }
 
-  // The change of every score the base pass adds after j's loop, when the replayed nodes take
-  // their new positions and every node placed after j's loop moves down by the replay's row
-  // shift (everything after the loop then happens as before, only that many rows lower).
-  int64_t ShiftedRest(int j) const {
+  // The change of every score the base pass adds after tick `end` (the end of the replayed
+  // slots of j's loop), when the replayed nodes take their new positions and every node placed
+  // after `end` moves down by the replay's row shift (everything after the replayed slots then
+  // happens as before, only that many rows lower).
+  int64_t ShiftedRest(int j, uint32_t end) const {
     const Pass& B = base_;
-    const uint32_t end = loopEnd_[j];
     const int d = static_cast<int>(replayShift_);
     auto replayed = [&](int v) { return tmark_[v] == tepoch_; };
     auto later = [&](int v) { return B.placedTick[v] > end; };
@@ -800,40 +805,86 @@ class FastArranger {
       return LinkScore(colOf(p, true), rowAt(p, t, true), p == 0, colOf(c, true), cNew) -
              LinkScore(colOf(p, false), rowAt(p, t, false), p == 0, colOf(c, false), cOld);
     };
+    // Between two nodes that both move down by d only the parent's row overflow changes.
+    auto overflowShift = [&](int r) {
+      return WEIGHT_OVERFLOW *
+             (static_cast<int64_t>(std::max(r + d - rowLimit_, 0)) - std::max(r - rowLimit_, 0));
+    };
     auto slotsAfter = [&](int u, int64_t& sum) {
+      const bool uLater = later(u);
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = out_[s];
         if (c <= 0 || c >= n_ || slotTick_[s] <= end) continue;
-        if (B.Placed(c) && B.placedTick[c] < slotTick_[s]) sum += change(u, c, slotTick_[s], false);
+        if (!B.Placed(c) || B.placedTick[c] >= slotTick_[s]) continue;
+        if (uLater && later(c)) {
+          sum += overflowShift(rowAt(u, slotTick_[s], false));
+        } else {
+          sum += change(u, c, slotTick_[s], false);
+        }
       }
     };
     int64_t sum = 0;
-    for (int a = parent_[j], child = j; child != 0; child = a, a = parent_[a]) slotsAfter(a, sum);
+    // j and the nodes whose loops are open around it follow links after the replayed slots.
+    for (int a = j;; a = parent_[a]) {
+      slotsAfter(a, sum);
+      if (a == 0) break;
+    }
     for (size_t i = order_.size(); i-- > 0;) {
       const int v = order_[i];
       if (!later(v)) break;
-      sum += change(parent_[v], v, B.placedTick[v], true);
+      const int p = parent_[v];
+      if (later(p)) {
+        sum += overflowShift(rowAt(p, B.placedTick[v], false));
+      } else {
+        sum += change(p, v, B.placedTick[v], true);
+      }
       slotsAfter(v, sum);
     }
     return sum;
   }
 
-  // Replays node j's loop with its current order against the base pass. Returns false when
-  // the result cannot be settled this way.
-  bool ReplayLoop(int j, int64_t& score) {
+  // Where the base pass stands when j's loop reaches slot k of its order: the tick, the row
+  // count and the links followed so far. The nodes placed by earlier slots end their loops as
+  // recorded, so those slots are stepped over, not replayed.
+  SlotStart StartOfSlot(int j, int k) const {
     const Pass& B = base_;
-    if (!B.Placed(j)) return false;
+    SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
+    for (int s = begin_[j]; s < begin_[j] + k; ++s) {
+      const int c = out_[s];
+      if (c == LINK_RIGHT_EDGE) {
+        if (++at.followed == 1) ++at.rows;
+        continue;
+      }
+      ++at.tick;
+      if (c < 0 || c >= n_) continue;
+      if (c != 0) ++at.followed;
+      if (!B.Placed(c)) continue;
+      if (B.placedTick[c] < at.tick) {
+        ++at.rows;
+      } else if (B.placedTick[c] == at.tick + 1 && parent_[c] == j) {
+        at.tick = loopEnd_[c];
+        at.rows = rowsAtEnd_[c] + RowsOf(c);
+      }
+    }
+    return at;
+  }
+
+  // Runs slots [from, to) of node j's loop with the current orders from `at`, against the base
+  // pass for everything placed before. The nodes it places are marked in the t arrays. Returns
+  // false when it would place a node that the base pass placed after tick `limit` or not at all.
+  // Only a recording run keeps what CommitReplay needs.
+  template <bool kRecord>
+  bool RunRange(int j, int from, int to, const SlotStart& at, uint32_t limit, RunResult& r) {
+    const Pass& B = base_;
     if (++tepoch_ == 0) {
       std::fill(tmark_.begin(), tmark_.end(), 0u);
       tepoch_ = 1;
     }
-    const uint32_t start = loopStart_[j];
-    const uint32_t end = loopEnd_[j];
+    const uint32_t start = at.tick;
     uint32_t tick = start;
-    int64_t rows = rowsAtStart_[j];
+    int64_t rows = at.rows;
     int64_t acc = 0;
-    replayed_.clear();
-    crossDeltas_.clear();
+    if (kRecord) replayed_.clear();
 
     auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
     auto colOf = [&](int v) { return inReplay(v) ? tcol_[v] : B.col[v]; };
@@ -842,15 +893,16 @@ class FastArranger {
 
     int sp = 0;
     const int jColumn = B.col[j] + (kind_[j] == KIND_PUMPAROUND ? 1 : 0);
-    stack_[sp++] = Frame{
-        j, begin_[j], begin_[j + 1], NumOuts(j), 0, ChildColumn(j, jColumn), RowsOf(j), start};
+    stack_[sp++] = Frame{j,           begin_[j] + from,        begin_[j] + to, NumOuts(j),
+                         at.followed, ChildColumn(j, jColumn), RowsOf(j),      loopStart_[j]};
     while (true) {
       Frame& f = stack_[sp - 1];
       if (f.next == f.end) {
         if (sp == 1) break;
-        tloopEnd_[f.v] = tick;
-        trowsAtEnd_[f.v] = rows;
-        tscoreAtEnd_[f.v] = acc;
+        if (kRecord) {
+          tloopEnd_[f.v] = tick;
+          trowsAtEnd_[f.v] = rows;
+        }
         rows += f.h;
         const int done = f.v;
         --sp;
@@ -868,7 +920,7 @@ class FastArranger {
         continue;
       }
       ++tick;
-      tslotTick_[slot] = tick;
+      if (kRecord) tslotTick_[slot] = tick;
       if (c < 0 || c >= n_) continue;
       if (c != 0) ++f.followed;
       const bool replayedBefore = inReplay(c);
@@ -886,8 +938,7 @@ class FastArranger {
       }
       if (passive_[slot]) FailClaim(slot);
       if (kind_[f.v] != KIND_TOWER1 && kind_[c] == KIND_TOWER2) continue;
-      // Only nodes the base pass placed inside j's loop can be placed here.
-      if (!B.Placed(c) || B.placedTick[c] > end) return false;
+      if (!B.Placed(c) || B.placedTick[c] > limit) return false;
       const int column = f.childColumn;
       const int parent = f.v;
       const int h = RowsOf(c);
@@ -896,43 +947,121 @@ class FastArranger {
       tcol_[c] = kind_[c] == KIND_PUMPAROUND ? column - 1 : column;
       tmark_[c] = tepoch_;
       tplacedTick_[c] = ++tick;
-      replayed_.push_back(c);
       acc += LinkScore(colOf(parent), rowOf(parent), parent == 0, tcol_[c], trow_[c]);
-      trowAtPlace_[c] = trow_[c];
-      tparent_[c] = parent;
-      trowsAtStart_[c] = rows;
-      tscoreAtStart_[c] = acc;
+      if (kRecord) {
+        replayed_.push_back(c);
+        trowAtPlace_[c] = trow_[c];
+        tparent_[c] = parent;
+        trowsAtStart_[c] = rows;
+      }
       stack_[sp++] =
           Frame{c, begin_[c], begin_[c + 1], NumOuts(c), 0, ChildColumn(c, column), h, tick};
     }
-    if (tick != end) return false;
-    replayScore_ = acc;
-    replayShift_ = rows - rowsAtEnd_[j];
+    r.tick = tick;
+    r.rows = rows;
+    r.score = acc;
+    return true;
+  }
+
+  // Settles the trial whose order differs from the base pass only inside slots [from, to) of
+  // node j's loop; `original` is the run of those slots in the base pass. Returns false when
+  // the result cannot be settled this way.
+  bool SettleRange(int j, int from, int to, const SlotStart& at, const RunResult& original,
+                   int64_t& score) {
+    const Pass& B = base_;
+    RunResult trial;
+    if (!RunRange<true>(j, from, to, at, original.tick, trial)) return false;
+    if (trial.tick != original.tick) return false;
+    const uint32_t end = original.tick;
+    replayShift_ = trial.rows - original.rows;
+    const int64_t local = trial.score - original.score;
+    auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
     if (replayShift_ != 0) {
-      score = baseScore_ + acc - (scoreAtEnd_[j] - scoreAtStart_[j]) + ShiftedRest(j);
+      // A changed row offset would move single-outlet nodes that reach a replayed node later.
+      for (int w : replayed_) {
+        if (trowOff_[w] != B.rowOff[w]) return false;
+      }
+      score = baseScore_ + local + ShiftedRest(j, end);
       return true;
     }
 
-    // Links followed after j's loop into the replayed nodes: only their shifts change.
-    int64_t delta = acc - (scoreAtEnd_[j] - scoreAtStart_[j]);
+    // Links followed after the replayed slots into the replayed nodes: only their shifts
+    // change.
+    int64_t delta = local;
     for (int w : replayed_) {
       for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) {
         const int u = inSources_[i];
-        if (u == j || inReplay(u) || !B.Placed(u)) continue;
+        if (inReplay(u) || !B.Placed(u)) continue;
         const bool single = NumOuts(u) == 1;
         const int uRow = single ? rowAtPlace_[u] : B.row[u];
         for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
           if (out_[s] != w || slotTick_[s] <= end) continue;
           if (single && trowOff_[w] != B.rowOff[w]) return false;
-          const int64_t change = LinkScore(B.col[u], uRow, u == 0, tcol_[w], trow_[w]) -
-                                 LinkScore(B.col[u], uRow, u == 0, B.col[w], B.row[w]);
-          delta += change;
-          crossDeltas_.push_back({slotTick_[s], change});
+          delta += LinkScore(B.col[u], uRow, u == 0, tcol_[w], trow_[w]) -
+                   LinkScore(B.col[u], uRow, u == 0, B.col[w], B.row[w]);
         }
       }
     }
     score = baseScore_ + delta;
     return true;
+  }
+
+  // The trial that swapped slots k and k + 1 of node j's order, against the base pass.
+  bool ReplayPair(int j, int k, int64_t& score, SearchStats& st) {
+    if (!base_.Placed(j)) return false;
+    const int b = begin_[j];
+    const SlotStart at = StartOfSlot(j, k);
+    // The base pass ran these two slots in the other order.
+    std::swap(out_[b + k], out_[b + k + 1]);
+    std::swap(passive_[b + k], passive_[b + k + 1]);
+    RunResult first;
+    RunResult second;
+    bool ok = BaseSlot(j, k, at, first, st);
+    if (ok) {
+      const SlotStart mid{first.tick, first.rows, at.followed + (Counted(out_[b + k]) ? 1 : 0)};
+      ok = BaseSlot(j, k + 1, mid, second, st);
+    }
+    std::swap(out_[b + k], out_[b + k + 1]);
+    std::swap(passive_[b + k], passive_[b + k + 1]);
+    if (!ok) return false;
+    const RunResult original{second.tick, second.rows, first.score + second.score};
+    replayFrom_ = k;
+    replayTo_ = k + 2;
+    return SettleRange(j, k, k + 2, at, original, score);
+  }
+
+  // Slot k of node j's loop as the base pass runs it from `at`. The outcome is kept until the
+  // base pass or an order changes: consecutive trials of a sweep share one slot.
+  bool BaseSlot(int j, int k, const SlotStart& at, RunResult& r, SearchStats& st) {
+    const int s = begin_[j] + k;
+    SlotMemo& m = slotMemo_[s];
+    if (m.version == baseVersion_ && m.tick == at.tick && m.rows == at.rows) {
+      ++st.reusedSlotRuns;
+      r = m.result;
+      return true;
+    }
+    if (!RunRange<false>(j, k, k + 1, at, UINT32_MAX, r)) return false;
+    m.version = baseVersion_;
+    m.tick = at.tick;
+    m.rows = at.rows;
+    m.result = r;
+    return true;
+  }
+
+  // The trial of a whole order of node j's loop; `original` is the run of the loop in the base
+  // pass (BaseLoop).
+  bool ReplayWholeLoop(int j, const RunResult& original, int64_t& score) {
+    if (!base_.Placed(j)) return false;
+    replayFrom_ = 0;
+    replayTo_ = NumOuts(j);
+    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
+    return SettleRange(j, 0, NumOuts(j), at, original, score);
+  }
+
+  bool BaseLoop(int j, RunResult& original) {
+    if (!base_.Placed(j)) return false;
+    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
+    return RunRange<false>(j, 0, NumOuts(j), at, UINT32_MAX, original);
   }
 
   int n_;
@@ -956,8 +1085,6 @@ class FastArranger {
   std::vector<uint32_t> loopEnd_;
   std::vector<int64_t> rowsAtStart_;
   std::vector<int64_t> rowsAtEnd_;
-  std::vector<int64_t> scoreAtStart_;
-  std::vector<int64_t> scoreAtEnd_;
   std::vector<int> rowAtPlace_;
   std::vector<uint32_t> slotTick_;
   std::vector<int> parent_;  // the node whose loop placed the node
@@ -977,13 +1104,19 @@ class FastArranger {
   std::vector<uint32_t> tloopEnd_;
   std::vector<int64_t> trowsAtStart_;
   std::vector<int64_t> trowsAtEnd_;
-  std::vector<int64_t> tscoreAtStart_;  // relative to the start of the replayed loop
-  std::vector<int64_t> tscoreAtEnd_;
   std::vector<int> trowAtPlace_;
   std::vector<uint32_t> tslotTick_;
-  std::vector<std::pair<uint32_t, int64_t>> crossDeltas_;
-  int64_t replayScore_ = 0;  // score of the replayed loop
-  int64_t replayShift_ = 0;  // rows the replayed loop used more than in the base pass
+  struct SlotMemo {
+    uint64_t version = 0;
+    uint32_t tick = 0;
+    int64_t rows = 0;
+    RunResult result;
+  };
+  std::vector<SlotMemo> slotMemo_;
+  uint64_t baseVersion_ = 1;  // changes whenever the base pass or an order changes
+  int64_t replayShift_ = 0;   // rows the replayed slots used more than in the base pass
+  int replayFrom_ = 0;        // slots of the last replay
+  int replayTo_ = 0;
   std::vector<int> tparent_;
 };
 

@@ -12,16 +12,18 @@ class BlockGList;
 namespace layout::detail {
 
 struct SearchStats {
-  int64_t trials = 0;          // swaps tried, as the search defines them
-  int64_t layouts = 0;         // whole-graph placements actually computed
-  int64_t partialLayouts = 0;  // trials settled by replaying one node's loop
-  int64_t shiftedReplays = 0;  // of those, trials whose loop moved all later nodes
-  int64_t rebases = 0;         // whole placements recorded as the base of later trials
-  int64_t fallbacks = 0;       // trials that needed a whole placement
-  int64_t cyclesRun = 0;       // cycles computed trial by trial
-  int64_t cyclePeriod = 0;     // period of the repeating cycle states, 0 when none was found
-  int64_t idleNodes = 0;       // nodes with outlets to order that no pass places
-  int64_t settled = 0;         // 1 when the last cycles were followed node by node
+  int64_t trials = 0;            // swaps tried, as the search defines them
+  int64_t layouts = 0;           // whole-graph placements actually computed
+  int64_t partialLayouts = 0;    // trials settled by replaying part of one node's loop
+  int64_t wholeLoopReplays = 0;  // of those, trials that replayed the node's whole loop
+  int64_t shiftedReplays = 0;    // of those, trials whose replay moved all later nodes
+  int64_t reusedSlotRuns = 0;    // runs of one outlet in the kept pass taken from an earlier trial
+  int64_t rebases = 0;           // whole placements recorded as the base of later trials
+  int64_t fallbacks = 0;         // trials that needed a whole placement
+  int64_t cyclesRun = 0;         // cycles computed trial by trial
+  int64_t cyclePeriod = 0;       // period of the repeating cycle states, 0 when none was found
+  int64_t idleNodes = 0;         // nodes with outlets to order that no pass places
+  int64_t settled = 0;           // 1 when the last cycles were followed node by node
 };
 
 // Trial by trial, through ResetAll, AssignPositions2, SwapOutOrders and the 64-bit score.
