@@ -1,6 +1,7 @@
 #include "platform/routing/detail/Router.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace routing::detail {
@@ -622,7 +623,7 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
       goal = item.idx;
       break;
     }
-    if (++expansions > kMaxExpansions) break;
+    if (++expansions > budget_) break;
     // Least cost first; a search that runs long turns greedier in place, keeping its work.
     if (stage < kStages && expansions == kStageAt[stage]) {
       weight_ = kStageWeight[stage++];
@@ -657,6 +658,165 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
   std::reverse(out.begin(), out.end());
   SimplifyPath(out);
   return true;
+}
+
+int64_t Router::PathCost(const End& s, const std::vector<Pt>& path) {
+  if (path.size() < 2 || path.front() != s.p) return -1;
+  bool ok = true;
+  int64_t cost = clear_ + StubPenalty(s.p, s.tip, ok);
+  if (!ok) return -1;
+  if (SegmentDir(s.p, path[1]) != s.dir || Len(s.p, path[1]) < clear_) return -1;
+  // Stop by stop, as the search moves, so that every crossing is counted.
+  Pt p = s.tip;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const Pt goal = path[i];
+    const int d = SegmentDir(p, goal);
+    if (d == kNoDir && p != goal) return -1;
+    while (p != goal) {
+      Pt q = Step(p, d);
+      if (q.x == Axis::kNone || q.y == Axis::kNone) return -1;
+      if ((d == kEast && q.x > goal.x) || (d == kWest && q.x < goal.x) ||
+          (d == kSouth && q.y > goal.y) || (d == kNorth && q.y < goal.y))
+        return -1;  // every vertex of a candidate is a stop of the grid
+      const int64_t move = MoveCost(p, q, false);
+      if (move < 0) return -1;
+      cost += move;
+      p = q;
+    }
+  }
+  return cost + kBendCost * static_cast<int64_t>(path.size() - 2);
+}
+
+bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
+  const int h = Opposite(t.dir);  // heading on arrival at the edge
+  const int xe = t.p.x;
+  if (s.dir == Opposite(h)) return false;
+  const bool west = h == kWest;
+  auto stepOk = [&](Pt p, int d, Pt& q) {
+    q = Step(p, d);
+    if (q.x == Axis::kNone || q.y == Axis::kNone) return false;
+    return MoveCost(p, q, false) >= 0;
+  };
+  // How far a row runs clear from x towards the edge: to the first grown rectangle or the
+  // first stretch of an earlier line along it.
+  auto reach = [&](int y, int x) {
+    int r = xe;
+    Line& line = ys_.Ensure(y);
+    const auto& blocked = Blocked(line, true, y);
+    if (west) {
+      auto it = std::upper_bound(blocked.begin(), blocked.end(), x,
+                                 [](int v, const Interval& iv) { return v < iv.e; });
+      if (it != blocked.begin()) r = std::max(r, std::prev(it)->e);
+      if (ys_.IsOccupied(y) && !line.occ.empty()) {
+        const auto k = std::lower_bound(line.occ.begin(), line.occ.end(), x,
+                                        [](const Interval& iv, int v) { return iv.s < v; }) -
+                       line.occ.begin();
+        if (k > 0) r = std::max(r, std::min(line.occMax[static_cast<size_t>(k - 1)], x));
+      }
+    } else {
+      auto it = std::lower_bound(blocked.begin(), blocked.end(), x,
+                                 [](const Interval& iv, int v) { return iv.s < v; });
+      if (it != blocked.end()) r = std::min(r, it->s);
+      if (ys_.IsOccupied(y) && !line.occ.empty()) {
+        const auto j =
+            std::upper_bound(line.occMax.begin(), line.occMax.end(), x) - line.occMax.begin();
+        if (static_cast<size_t>(j) < line.occ.size())
+          r = std::min(r, std::max(line.occ[static_cast<size_t>(j)].s, x));
+      }
+    }
+    return r;
+  };
+  auto remaining = [&](int x) { return std::abs(int64_t{x} - xe); };
+  constexpr int kJogs = 16;
+  constexpr int kJogPlaces = 16;  // the last stops of a run where a jog may start
+  constexpr int64_t kJogReach = 400;
+  // Depth first over jogs, the most promising first: the row reached by a jog is the one that
+  // then runs furthest towards the edge (less the length of the jog). A few alternatives per
+  // jog, and a bounded number of jogs tried in all, keep it cheap.
+  constexpr size_t kAlternatives = 3;
+  constexpr int kTries = 48;
+  int tries = 0;
+  struct Jog {
+    int64_t score;
+    Pt at, to;
+  };
+  std::function<bool(std::vector<Pt>&, Pt, int)> plan = [&](std::vector<Pt>& path, Pt cur,
+                                                            int jogsLeft) {
+    if (++tries > kTries) return false;
+    std::vector<Pt> stops{cur};
+    Pt q;
+    while (stops.back().x != xe && stepOk(stops.back(), h, q)) stops.push_back(q);
+    // A row outside the drawing may carry the line across it, but the line has to end on
+    // the edge inside the drawing: then a last jog leads back in.
+    const bool outside = cur.y < 1 || cur.y > height_ - 2;
+    if (stops.back().x == xe) {
+      if (!outside) {
+        path.push_back(stops.back());
+        return true;
+      }
+      stops.pop_back();
+    }
+    if (jogsLeft == 0 || stops.empty()) return false;
+    const int64_t now = remaining(stops.back().x) + (outside ? kJogReach + 1 : 0);
+    std::vector<Jog> best;
+    auto worst = [&] { return best.size() < kAlternatives ? now : best.back().score; };
+    const size_t first = stops.size() > kJogPlaces ? stops.size() - kJogPlaces : 0;
+    for (size_t i = stops.size(); i-- > first;) {
+      const Pt xc = stops[i];
+      for (int d : {kNorth, kSouth}) {
+        Pt p = xc, v;
+        while (stepOk(p, d, v)) {
+          const int64_t dy = std::abs(int64_t{v.y} - cur.y);
+          if (dy >= worst() || dy > kJogReach) break;
+          const bool in = v.y >= 1 && v.y <= height_ - 2;
+          const int64_t score = remaining(reach(v.y, xc.x)) + dy;
+          if ((in || !outside) && score < worst()) {
+            if (best.size() == kAlternatives) best.pop_back();
+            auto it = std::upper_bound(best.begin(), best.end(), score,
+                                       [](int64_t sc, const Jog& j) { return sc < j.score; });
+            best.insert(it, Jog{score, xc, v});
+          }
+          p = v;
+        }
+      }
+    }
+    const size_t keep = path.size();
+    for (const Jog& j : best) {
+      path.push_back(j.at);
+      path.push_back(j.to);
+      if (plan(path, j.to, jogsLeft - 1)) return true;
+      path.resize(keep);
+    }
+    return false;
+  };
+  std::vector<std::vector<Pt>> cands;
+  std::vector<Pt> r;
+  if (s.dir == h) {
+    r = {s.p};
+    if (plan(r, s.tip, kJogs)) cands.push_back(r);
+  } else {
+    // The port faces across the edge's heading: leave along the stub, then turn for the edge.
+    Pt y1 = s.tip;
+    for (int n = 0; n < 4; ++n) {
+      r = {s.p, y1};
+      tries = 0;
+      if (plan(r, y1, kJogs)) cands.push_back(r);
+      Pt next;
+      if (!stepOk(y1, s.dir, next)) break;
+      y1 = next;
+    }
+  }
+  int64_t best = -1;
+  for (std::vector<Pt>& c : cands) {
+    SimplifyPath(c);
+    const int64_t cost = PathCost(s, c);
+    if (cost >= 0 && (best < 0 || cost < best)) {
+      best = cost;
+      out = c;
+    }
+  }
+  shortcutCost_ = best;
+  return best >= 0;
 }
 
 std::vector<Pt> Router::SimpleFallback(const End& s, const End& t) const {
@@ -724,7 +884,31 @@ RouteResult Router::Route(Pt a, Pt b) {
   const bool reverse = s.kind == kEdgeEnd && t.kind != kEdgeEnd;
   const End& from = reverse ? t : s;
   const End& to = reverse ? s : t;
-  bool found = !crowded && Search(from, to, false, result.path);
+  bool found = false;
+  if (!crowded && from.kind == kPortEnd && to.kind == kEdgeEnd) {
+    // A line to an edge often crosses the whole drawing, where the search's estimate is
+    // weakest (the edge leaves the row open, and crossings and closeness are not foreseen), so
+    // it floods every row. A planned line of few jogs is taken instead unless the search finds
+    // a cheaper one within a short budget; with no plan the search runs in full.
+    std::vector<Pt> planned;
+    int least = 4;
+    for (int dy : {-1, 0, 1})
+      least = std::min(least, MinBends(from.dir, int64_t{to.p.x} - from.p.x, dy, Opposite(to.dir)));
+    if (EdgeShortcut(from, to, planned) && static_cast<int>(planned.size()) - 2 <= least) {
+      // No line has fewer bends.
+      result.path = std::move(planned);
+      found = true;
+    } else if (!planned.empty()) {
+      budget_ = kShortcutBudget;
+      found = Search(from, to, false, result.path);
+      budget_ = kMaxExpansions;
+      if (!found || PathCost(from, result.path) > shortcutCost_) {
+        result.path = std::move(planned);
+        found = true;
+      }
+    }
+  }
+  if (!found && !crowded) found = Search(from, to, false, result.path);
   if (!found) {
     result.fallback = true;
     found = Search(from, to, true, result.path);

@@ -165,6 +165,8 @@ class Router {
   static constexpr int64_t kStageWeight[kStages] = {2, 4, 8};
   static constexpr size_t kBendStages = 2;
   static constexpr int kMaxExpansions = 200000;
+  // Expansions the search gets to beat a planned line to an edge before the plan is taken.
+  static constexpr int kShortcutBudget = 800;
   // How far a track reaches beyond the ends of the segment that opened it.
   static constexpr int kTrackReach = 100;
   static constexpr int kMaxCoordinate = 1 << 22;
@@ -212,6 +214,15 @@ class Router {
   void AddChannelLine(bool horizontal, int v, int a, int b, int reach);
   bool Search(const End& s, const End& t, bool soft, std::vector<Pt>& out);
   std::vector<Pt> SimpleFallback(const End& s, const End& t) const;
+  // A clear line from port `s` to edge `t` (in that direction) planned as runs along rows
+  // towards the edge joined by jogs along columns, each jog to the row that then runs furthest;
+  // a port facing across the edge's heading first leaves along its stub. Every vertex is a stop
+  // of the grid and every move is allowed. False when no such line is found (a port facing
+  // away from its edge is left to the search). Sets shortcutCost_ to the line's cost.
+  bool EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out);
+  // Cost of a path from port `s` as the search counts it (stub, every move stop by stop,
+  // bends), or -1 when a stretch of it is not allowed.
+  int64_t PathCost(const End& s, const std::vector<Pt>& path);
   const std::vector<Interval>& Blocked(Line& line, bool horizontal, int coord);
   // Cost of a move from p to q (one axis), -1 when strict and not allowed.
   int64_t MoveCost(Pt p, Pt q, bool soft);
@@ -253,6 +264,8 @@ class Router {
   int64_t weight_ = 1;
   int64_t bendMul_ = 1;
   bool softSearch_ = false;
+  int budget_ = kMaxExpansions;  // expansions the current search may take
+  int64_t shortcutCost_ = -1;
 };
 
 // Keeps at most `capacity` vertices of an orthogonal path, still joined to both of its ends.

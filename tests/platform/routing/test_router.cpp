@@ -162,6 +162,47 @@ TEST(Router, FeedToAPortBehindABlockStepsRoundItWithTwoBends) {
   EXPECT_EQ(r.bends, 2) << geomcheck::ReportText(r);
 }
 
+TEST(Router, LongFeedJogsBetweenCorridorsWithTheFewestBends) {
+  // A row of blocks in front of the port and, further on, a column across the corridor
+  // above it: the least a clear line can do is one jog up past the row and one back down
+  // past the column, four bends in all.
+  std::vector<Rect> rects;
+  for (int c = 1; c <= 8; ++c) rects.push_back(Plain(80 * c, 300));
+  rects.push_back(Column(200, 240));
+  rects.push_back(Plain(800, 300));
+  auto out = RouteAll(kW, kH, rects, {{1, kE, 780, 300}});
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(out.status[0], RoutingArea::ROUTE_CLEAR);
+  EXPECT_EQ(r.bendLowerBound, 0);
+  EXPECT_LE(r.bends, 4) << geomcheck::ReportText(r);
+}
+
+TEST(Router, EdgeEndStaysInsideTheDrawingWhenTheWayRoundLiesOutsideIt) {
+  // A wall of blocks across the whole height: the line to the edge passes above or below
+  // the drawing and must come back in to end on the edge.
+  constexpr int kShort = 400;
+  std::vector<Rect> rects;
+  for (int y = 3; y + 40 <= kShort; y += 44) rects.push_back(Rect{200, 240, y, y + 40});
+  rects.push_back(Rect{500, 540, 180, 220});
+  for (int feed = 0; feed < 2; ++feed) {
+    const std::vector<StreamEnds> streams =
+        feed ? std::vector<StreamEnds>{{1, kE, 500, 200}}
+             : std::vector<StreamEnds>{{540, 200, kW - 2, kE}, {500, 200, 1, kE}};
+    auto out = RouteAll(kW, kShort, rects, streams);
+    const auto r = geomcheck::Check(out.scene);
+    ExpectClean(r);
+    for (size_t i = 0; i < out.scene.paths.size(); ++i) {
+      EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+      const auto& v = out.scene.paths[i].vertices;
+      ASSERT_GE(v.size(), 2u);
+      const geomcheck::Point edge = feed ? v.front() : v.back();
+      EXPECT_GE(edge.y, 1) << "line " << i;
+      EXPECT_LE(edge.y, kShort - 2) << "line " << i;
+    }
+  }
+}
+
 TEST(Router, LaterPortKeepsItsWayOutWhenAnEarlierLineTurnsInFrontOfIt) {
   // Found on a benchmark scene: the feed into the valve at (240, 200) came round the block at
   // (160, 200) and turned at the stub tip of that block's right port, so the product from the
