@@ -93,7 +93,7 @@ class ExampleModels : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ExampleModels, EveryRecordMatchesTheDrawnFlowsheet) {
   const std::string path = std::string(BF_SOURCE_DIR) + "/examples/" + GetParam();
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there";
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
   const std::string tag = std::string("example-") + GetParam();
   ASSERT_TRUE(
       CzoODB::CreateMemoryDatabase(("mem:" + tag).c_str(), storetest::ReadFile(path).c_str()))
