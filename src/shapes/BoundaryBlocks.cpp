@@ -10,14 +10,6 @@ void InitEdge(Block& block, int id, char* name) {
   block.id = id;
   block.blockType = BLOCK_BOUNDARY;
   block.name = name;
-  block.height = 0;
-  block.width = 0;
-  block.xMin = RANGE_UNSET;
-  block.yMax = RANGE_UNSET;
-  block.xMax = RANGE_UNSET;
-  block.yMin = RANGE_UNSET;
-  block.rightSeq = SEQ_UNSET;
-  block.leftSeq = SEQ_UNSET;
   block.inlets = new PointerList();
   block.outlets = new PointerList();
 }

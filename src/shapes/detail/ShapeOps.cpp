@@ -65,20 +65,11 @@ void EnsurePortList(Block& block) {
 }  // namespace
 
 void InitEquipment(Block& block, int blockType, int height, int width) {
+  // The base constructor has set every other field to its unset value.
   block.id = Block::MakeID(ID_NEXT);
-  block.next = nullptr;
   block.blockType = blockType;
   block.height = height;
   block.width = width;
-  block.xMin = RANGE_UNSET;
-  block.yMax = RANGE_UNSET;
-  block.xMax = RANGE_UNSET;
-  block.yMin = RANGE_UNSET;
-  block.rightSeq = SEQ_UNSET;
-  block.leftSeq = SEQ_UNSET;
-  block.numInlets = 0;
-  block.numOutlets = 0;
-  block.numStages = 0;
   block.inlets = new PointerList();
   block.outlets = new PointerList();
   block.ports = new PortList();
