@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "DatabaseReader.h"
 #include "OutputFile.h"
+#include "TerminalText.h"
 #include "platform/routing/GeomCheck.h"
 #include "render/DiagramRecords.h"
 
@@ -62,13 +63,14 @@ int Check(const CheckOptions& o) {
   if (o.json) {
     std::cout << geomcheck::ReportJson(report) << "\n";
   } else {
-    std::cout << o.diagram << ": " << records.BlockCount(false) << " blocks, "
+    std::cout << TerminalText(o.diagram) << ": " << records.BlockCount(false) << " blocks, "
               << records.StreamCount(false) << " lines, " << records.BlockCount(true)
               << " unconnected blocks, " << records.StreamCount(true) << " unconnected streams\n";
     std::cout << geomcheck::ReportText(report);
   }
   if (report.invalidPaths > 0) {
-    std::cerr << "blockflow: " << o.diagram << ": " << report.invalidPaths << " invalid lines\n";
+    std::cerr << "blockflow: " << TerminalText(o.diagram) << ": " << report.invalidPaths
+              << " invalid lines\n";
     return kExitBadInput;
   }
   return kExitOk;

@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "DatabaseCopy.h"
 #include "OutputFile.h"
+#include "TerminalText.h"
 
 namespace bfcli {
 
@@ -19,7 +20,8 @@ Runner AddConvertCommand(CLI::App& app) {
   return [cmd, in, out]() {
     if (!cmd->parsed()) return -1;
     const std::size_t objects = ConvertDatabase(*in, *out);
-    std::cout << "converted " << *in << " to " << *out << ": " << objects << " objects\n";
+    std::cout << "converted " << TerminalText(*in) << " to " << TerminalText(*out) << ": "
+              << objects << " objects\n";
     return kExitOk;
   };
 }

@@ -13,6 +13,7 @@
 #include "DatabaseReader.h"
 #include "OutputFile.h"
 #include "Picture.h"
+#include "TerminalText.h"
 #include "UtilityDatabase.h"
 #include "blockflow.h"
 
@@ -138,19 +139,20 @@ int Draw(const DrawOptions& o) {
   const auto& r = picture.records;
   char time[32];
   std::snprintf(time, sizeof time, "%.2f s", seconds);
-  std::cout << "drew " << o.model << ": " << Count(r.BlockCount(false), "block") << ", "
-            << Count(r.StreamCount(false), "stream") << " drawn, "
+  std::cout << "drew " << TerminalText(o.model) << ": " << Count(r.BlockCount(false), "block")
+            << ", " << Count(r.StreamCount(false), "stream") << " drawn, "
             << Count(r.BlockCount(true) + r.StreamCount(true), "unconnected item") << " ("
             << Count(r.BlockCount(true), "block") << ", " << Count(r.StreamCount(true), "stream")
-            << ") in " << time << " -> " << diagramName << ", " << svgName << "\n";
+            << ") in " << time << " -> " << TerminalText(diagramName) << ", "
+            << TerminalText(svgName) << "\n";
   if (o.verbose) {
     std::cout << "utility database: "
               << (utility.location.empty()
                       ? std::string("none found (every stream is a process stream)")
-                      : utility.location + " (" + utility.origin + ")")
+                      : TerminalText(utility.location) + " (" + utility.origin + ")")
               << "\n";
     std::cout << diagnostics.texts().size() << " diagnostics\n";
-    for (const auto& text : diagnostics.texts()) std::cout << Indented(text) << "\n";
+    for (const auto& text : diagnostics.texts()) std::cout << TerminalLines(Indented(text)) << "\n";
   }
   return kExitOk;
 }

@@ -9,6 +9,7 @@
 #include "DatabaseReader.h"
 #include "OutputFile.h"
 #include "Picture.h"
+#include "TerminalText.h"
 
 namespace bfcli {
 
@@ -39,8 +40,9 @@ int Render(const RenderOptions& o) {
     throw InputError(o.diagram + ": holds no block or stream records");
   out.Write(picture.svg);
   out.Commit();
-  std::cout << "rendered " << o.diagram << ": " << picture.records.blocks.size() << " blocks, "
-            << picture.records.streams.size() << " streams -> " << svgName << "\n";
+  std::cout << "rendered " << TerminalText(o.diagram) << ": " << picture.records.blocks.size()
+            << " blocks, " << picture.records.streams.size() << " streams -> "
+            << TerminalText(svgName) << "\n";
   return kExitOk;
 }
 

@@ -13,6 +13,7 @@
 
 #include "Commands.h"
 #include "DatabaseReader.h"
+#include "TerminalText.h"
 #include "UtilityDatabase.h"
 #include "blockflow.h"
 
@@ -24,8 +25,10 @@ namespace {
 
 constexpr const char* kDupMarker = "  <<dup #";
 
+// Names and texts of the model, escaped for the terminal: a newline or an escape sequence in a
+// name cannot start a line of its own or act on the terminal.
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  return "\"" + TerminalText(text) + "\"";
 }
 
 std::string JoinQuoted(const std::vector<std::string>& names) {
@@ -71,7 +74,7 @@ bool IsCalculator(const std::string& model) {
 
 class Validation {
  public:
-  explicit Validation(const std::string& shown) : shown_(shown) {}
+  explicit Validation(const std::string& shown) : shown_(TerminalText(shown)) {}
 
   void Note(const std::string& kind, const std::string& name, const std::string& text) {
     lines_.push_back(shown_ + ": " + kind + " " + Quoted(name) + ": " + text);
@@ -239,8 +242,8 @@ int Validate(const ValidateOptions& o) {
   }
 
   for (const auto& line : v.lines()) std::cout << line << "\n";
-  std::cout << o.model << ": " << blocks.size() << " blocks, " << d.streamNames.GetLength()
-            << " streams listed; "
+  std::cout << TerminalText(o.model) << ": " << blocks.size() << " blocks, "
+            << d.streamNames.GetLength() << " streams listed; "
             << (v.lines().empty() ? std::string("every block and stream is drawn connected")
                                   : std::to_string(v.lines().size()) +
                                         (v.lines().size() == 1 ? " finding" : " findings"))

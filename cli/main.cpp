@@ -2,10 +2,12 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "TerminalText.h"
 
 #ifndef BLOCKFLOW_VERSION
 #define BLOCKFLOW_VERSION "0"
@@ -38,15 +40,20 @@ int main(int argc, char** argv) {
   }
   const std::string verb = argv[1];
   if (verb.empty() || (verb[0] != '-' && !HasSubcommand(app, verb))) {
-    std::cerr << "blockflow: unknown command '" << verb << "'; run with --help for the commands\n";
+    std::cerr << "blockflow: unknown command '" << bfcli::TerminalText(verb)
+              << "'; run with --help for the commands\n";
     return bfcli::kExitUsage;
   }
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    // Help and version exit 0; every other parse error is bad usage.
-    const int code = app.exit(e);
+    // Help and version exit 0; every other parse error is bad usage. The parser's messages
+    // quote the arguments, which are shown escaped.
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);
+    std::cout << bfcli::TerminalLines(out.str());
+    std::cerr << bfcli::TerminalLines(err.str());
     return code == 0 ? bfcli::kExitOk : bfcli::kExitUsage;
   }
 
@@ -56,10 +63,10 @@ int main(int argc, char** argv) {
       if (code >= 0) return code;
     }
   } catch (const bfcli::InputError& e) {
-    std::cerr << "blockflow: " << e.what() << "\n";
+    std::cerr << "blockflow: " << bfcli::TerminalText(e.what()) << "\n";
     return bfcli::kExitBadInput;
   } catch (const std::exception& e) {
-    std::cerr << "blockflow: " << e.what() << "\n";
+    std::cerr << "blockflow: " << bfcli::TerminalText(e.what()) << "\n";
     return bfcli::kExitBadInput;
   }
   return bfcli::kExitUsage;

@@ -32,6 +32,20 @@ bool ParseIntText(const std::string& text, int& value) {
   return ParseInt(text.data(), text.data() + text.size(), value);
 }
 
+// Coordinates and sizes far beyond any drawing; within them, every sum the renderer and the
+// checker form stays inside an int.
+constexpr int kLimit = 100000000;
+
+bool InRange(int v) {
+  return v >= -kLimit && v <= kLimit;
+}
+
+bool InRange(const Point& p) {
+  return InRange(p.x) && InRange(p.y);
+}
+
+const char* const kOutOfRange = "lies beyond the drawing limit of 100000000 units";
+
 class RecordReader {
  public:
   RecordReader(CzoODB& odb, const std::string& object) : odb_(odb), object_(object) {}
@@ -55,6 +69,7 @@ class RecordReader {
   int Int(const char* slot) {
     int v = 0;
     if (!ParseIntText(Text(slot), v)) Fail(slot, "is not a whole number");
+    if (!InRange(v)) Fail(slot, kOutOfRange);
     return v;
   }
 
@@ -64,17 +79,19 @@ class RecordReader {
     if (!odb_.GetValue(object_.c_str(), slot, value, 0)) Fail(slot, "is missing");
     if (value.IsNumber()) {
       const double n = value.Number();
-      if (!(n > -1e9 && n < 1e9)) Fail(slot, "is out of range");
+      if (!(n >= -kLimit && n <= kLimit)) Fail(slot, kOutOfRange);
       return static_cast<int>(n);
     }
     int v = 0;
     if (!value.IsText() || !ParseIntText(value.Text(), v)) Fail(slot, "is not a whole number");
+    if (!InRange(v)) Fail(slot, kOutOfRange);
     return v;
   }
 
   Point PointSlot(const char* slot) {
     Point p;
     if (!ParsePoint(Text(slot), p)) Fail(slot, "is not a point \"x,y,z\"");
+    if (!InRange(p)) Fail(slot, kOutOfRange);
     return p;
   }
 
@@ -144,6 +161,8 @@ DiagramRecords ReadDiagramRecords(CzoODB& odb) {
       s.displayName = r.Text("Display Name", true);
       if (!ParseVertices(r.Text("Vertices"), s.vertices))
         r.Fail("Vertices", "is not a vertex list \"n;x,y,z;...\"");
+      for (const Point& p : s.vertices)
+        if (!InRange(p)) r.Fail("Vertices", kOutOfRange);
       if (r.Has("Tag Position")) {
         s.hasTag = true;
         s.tag = r.PointSlot("Tag Position");

@@ -70,8 +70,11 @@ StoreKind StoreOf(const std::string& path) {
   const std::string ext = LowerExtension(path);
   if (ext == ".json") return StoreKind::kJson;
   if (ext == ".db" || ext == ".sqlite") return StoreKind::kSqlite;
-  // Any other file name: an existing file tells by its header, a new one is SQLite.
-  if (FileExists(path) && !HasSqliteHeader(path)) return StoreKind::kJson;
+  // Any other file name: an existing file tells by its header, a new one is SQLite. Only a
+  // regular file is read for its header: opening a pipe or a device could block.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !HasSqliteHeader(path))
+    return StoreKind::kJson;
   return StoreKind::kSqlite;
 }
 
@@ -115,9 +118,44 @@ std::string CheckFile(const std::string& path, StoreKind store, int mode) {
   return "";
 }
 
-Resolved FileLocation(const std::string& path, int mode) {
+// A name without '/' stands for an entry directly in the database directory. When that entry
+// is a symbolic link, it must lead to a file of the same folder, so that a link placed there
+// cannot make a plain name read or overwrite a file elsewhere. Empty when the entry is usable.
+std::string LeavesFolder(const std::string& path) {
+  std::error_code ec;
+  fs::path at(path);
+  int hops = 0;
+  for (; hops < 40 && fs::is_symlink(at, ec); ++hops) {
+    const fs::path target = fs::read_symlink(at, ec);
+    if (ec) return "cannot be read: " + ec.message();
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  if (hops == 0) return "";
+  if (hops == 40) return "is a chain of symbolic links that does not end";
+  auto real = [](const fs::path& p, bool& ok) {
+    std::error_code e;
+    const fs::path full = fs::absolute(p, e);
+    if (e) return ok = false, fs::path();
+    const fs::path resolved = fs::weakly_canonical(full, e);
+    ok = ok && !e;
+    return resolved;
+  };
+  bool ok = true;
+  const fs::path folder = real(FolderOf(path), ok);
+  if (real(at, ok).parent_path() == folder && ok) return "";
+  return "is a symbolic link to " + at.string() + ", outside the database directory";
+}
+
+Resolved FileLocation(const std::string& path, int mode, bool inDirectory = false) {
   Resolved r;
   r.shown = path;
+  if (inDirectory) {
+    r.error = LeavesFolder(path);
+    if (!r.error.empty()) {
+      r.error = path + ": " + r.error;
+      return r;
+    }
+  }
   r.location = KeyOf(path);
   r.store = StoreOf(path);
   if (IsLoaded(r.location)) {
@@ -149,7 +187,7 @@ Resolved MemoryLocation(const std::string& name, int mode) {
 
 Resolved Location(const std::string& target, int mode) {
   if (StartsWithMem(target)) return MemoryLocation(target, mode);
-  return FileLocation(JoinDirectory(target), mode);
+  return FileLocation(JoinDirectory(target), mode, target.find('/') == std::string::npos);
 }
 
 }  // namespace
@@ -178,9 +216,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 Resolved Resolve(const std::string& name, int mode) {
-  if (name.empty()) {
+  if (name.empty() || name.find('\0') != std::string::npos) {
     Resolved r;
-    r.error = "empty database name";
+    r.error = name.empty() ? "empty database name" : "a database name cannot hold a NUL character";
     return r;
   }
   if (StartsWithMem(name) || IsFileName(name)) return Location(name, mode);
@@ -191,8 +229,9 @@ Resolved Resolve(const std::string& name, int mode) {
   const std::string db = JoinDirectory(name + ".db");
   const std::string json = JoinDirectory(name + ".json");
   for (const std::string& candidate : {db, json})
-    if (IsLoaded(KeyOf(candidate)) || FileExists(candidate)) return FileLocation(candidate, mode);
-  if (mode == 1) return FileLocation(db, mode);
+    if (IsLoaded(KeyOf(candidate)) || FileExists(candidate))
+      return FileLocation(candidate, mode, true);
+  if (mode == 1) return FileLocation(db, mode, true);
   Resolved r;
   r.error = "database " + name + " not found (looked for " + db + " and " + json + ")";
   return r;

@@ -42,11 +42,20 @@ class Db {
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
+  // The file may come from anywhere: nothing stored in it runs. Its triggers and views are
+  // switched off, functions that are not harmless cannot be called from its schema, and the
+  // file cannot be corrupted on purpose through SQL. A name that is not absolute gets "./" so
+  // that it is never read as a "file:" URI.
   bool Open(const std::string& path, int flags) {
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
+    const std::string name = !path.empty() && path[0] == '/' ? path : "./" + path;
+    if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) return false;
     sqlite3_busy_timeout(db_, 5000);
     sqlite3_extended_result_codes(db_, 1);
-    return true;
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
+                             SQLITE_DBCONFIG_TRUSTED_SCHEMA}) {
+      if (sqlite3_db_config(db_, option, 0, nullptr) != SQLITE_OK) return false;
+    }
+    return sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK;
   }
   bool Close() {
     if (!db_) return true;
