@@ -124,7 +124,10 @@ int Draw(const DrawOptions& o) {
                      ": no blocks found (no area listed in \"_parent_object_\" names an object "
                      "of \"__CLASS_ID__\" 405); nothing to draw");
 
-  if (!fs::exists(diagramTemp)) throw InputError(diagramName + ": could not be written");
+  if (!fs::exists(diagramTemp)) {
+    const std::string why = DatabaseDiagnostic(nullptr);
+    throw InputError(diagramName + ": could not be written" + (why.empty() ? "" : ": " + why));
+  }
   Picture picture;
   {
     DatabaseReader written(diagramTemp, diagramName);

@@ -228,6 +228,19 @@ const char* KindName(CzoSlot::Kind k) {
   return "empty";
 }
 
+// SQLite's message for a failed write, with the system's reason when there is one ("disk I/O
+// error" says nothing of a full disk).
+std::string WriteError(const Db& db) {
+  std::string message = db.Message();
+  int err = 0;
+  if (db.get() &&
+      sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_LAST_ERRNO, &err) != SQLITE_OK)
+    err = 0;
+  if (err == 0 && db.get()) err = sqlite3_system_errno(db.get());
+  if (err != 0) message += std::string(" (") + std::strerror(err) + ")";
+  return message;
+}
+
 // Inserts every object; the caller holds the transaction.
 bool InsertAll(Db& db, const Content& content, std::string& why) {
   Stmt object(db, "INSERT INTO objects (id, name, class) VALUES (?1, ?2, ?3)");
@@ -235,7 +248,7 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
             "INSERT INTO slots (object, position, name, kind, text, number, units) "
             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   Stmt item(db, "INSERT INTO list_items (object, slot, position, text) VALUES (?1, ?2, ?3, ?4)");
-  if (!object || !slot || !item) return why = db.Message(), false;
+  if (!object || !slot || !item) return why = WriteError(db), false;
   std::int64_t id = 0;
   const std::size_t half = content.Size() / 2;
   for (const Object& o : content.Objects()) {
@@ -247,7 +260,7 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
       object.BindNull(3);
     else
       object.Bind(3, o.ClassName());
-    if (!object.Run()) return why = db.Message(), false;
+    if (!object.Run()) return why = WriteError(db), false;
     std::int64_t position = 0;
     for (const Slot& s : o.Slots()) {
       ++position;
@@ -261,7 +274,7 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
         slot.Bind(6, v.number);
         if (!v.units.empty()) slot.Bind(7, v.units);
       }
-      if (!slot.Run()) return why = db.Message(), false;
+      if (!slot.Run()) return why = WriteError(db), false;
       if (v.kind != CzoSlot::LIST) continue;
       std::int64_t n = 0;
       for (const std::string& text : v.list) {
@@ -269,7 +282,7 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
         item.Bind(2, position);
         item.Bind(3, ++n);
         item.Bind(4, text);
-        if (!item.Run()) return why = db.Message(), false;
+        if (!item.Run()) return why = WriteError(db), false;
       }
     }
   }
@@ -279,10 +292,10 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
 bool WriteInPlace(const std::string& path, const Content& content, std::string& why) {
   Db db;
   if (!db.Open(path, SQLITE_OPEN_READWRITE))
-    return why = "cannot be opened: " + db.Message(), false;
+    return why = "cannot be opened: " + WriteError(db), false;
   if (!db.Exec("PRAGMA synchronous = FULL") || !db.Exec("PRAGMA cache_size = -65536") ||
       !db.Exec("BEGIN IMMEDIATE"))
-    return why = "cannot start a transaction: " + db.Message(), false;
+    return why = "cannot start a transaction: " + WriteError(db), false;
   auto rollback = [&](const std::string& what) {
     why = what;
     db.Exec("ROLLBACK");
@@ -292,10 +305,10 @@ bool WriteInPlace(const std::string& path, const Content& content, std::string& 
   if (!marker.empty()) return rollback(marker + "; not overwritten");
   if (!db.Exec("DELETE FROM list_items") || !db.Exec("DELETE FROM slots") ||
       !db.Exec("DELETE FROM objects"))
-    return rollback("cannot clear the old content: " + db.Message());
+    return rollback("cannot clear the old content: " + WriteError(db));
   if (!InsertAll(db, content, why)) return rollback(why);
-  if (!db.Exec("COMMIT")) return rollback("cannot commit: " + db.Message());
-  if (!db.Close()) return why = "cannot close: " + db.Message(), false;
+  if (!db.Exec("COMMIT")) return rollback("cannot commit: " + WriteError(db));
+  if (!db.Close()) return why = "cannot close: " + WriteError(db), false;
   return true;
 }
 
@@ -312,23 +325,23 @@ bool WriteNew(const std::string& path, const Content& content, std::string& why)
   };
   {
     Db db;
-    if (!db.Open(temp, SQLITE_OPEN_READWRITE)) return discard("cannot be created: " + db.Message());
+    if (!db.Open(temp, SQLITE_OPEN_READWRITE)) return discard("cannot be created: " + WriteError(db));
     if (!db.Exec("PRAGMA synchronous = FULL") || !db.Exec("PRAGMA cache_size = -65536") ||
         !db.Exec("BEGIN IMMEDIATE"))
-      return discard("cannot start a transaction: " + db.Message());
+      return discard("cannot start a transaction: " + WriteError(db));
     for (const char* sql : kSchema)
-      if (!db.Exec(sql)) return discard("cannot create the tables: " + db.Message());
+      if (!db.Exec(sql)) return discard("cannot create the tables: " + WriteError(db));
     Stmt meta(db, "INSERT INTO meta (key, value) VALUES (?1, ?2)");
-    if (!meta) return discard(db.Message());
+    if (!meta) return discard(WriteError(db));
     meta.Bind(1, "format");
     meta.Bind(2, kFormat);
-    if (!meta.Run()) return discard(db.Message());
+    if (!meta.Run()) return discard(WriteError(db));
     meta.Bind(1, "version");
     meta.Bind(2, kVersion);
-    if (!meta.Run()) return discard(db.Message());
+    if (!meta.Run()) return discard(WriteError(db));
     std::string insertWhy;
     if (!InsertAll(db, content, insertWhy)) return discard(insertWhy);
-    if (!db.Exec("COMMIT")) return discard("cannot commit: " + db.Message());
+    if (!db.Exec("COMMIT")) return discard("cannot commit: " + WriteError(db));
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0)
     return discard("cannot be created: " + std::string(std::strerror(errno)));
