@@ -24,6 +24,16 @@ class InputError : public std::runtime_error {
 // line is parsed; the runner returns the exit code or throws InputError.
 using Runner = std::function<int()>;
 
+// The drawing library keeps the two database paths in settings of 511 characters. A longer path
+// is refused here, naming the file, rather than left for the library to drop.
+inline void CheckLibraryPath(const std::string& path, const std::string& shown) {
+  constexpr std::size_t kLongest = 511;
+  if (path.size() > kLongest)
+    throw InputError(shown + ": its full path is " + std::to_string(path.size()) +
+                     " characters long; the drawing library takes paths of at most " +
+                     std::to_string(kLongest) + " (move the file to a shorter path)");
+}
+
 Runner AddConvertCommand(CLI::App& app);
 Runner AddDrawCommand(CLI::App& app);
 Runner AddRenderCommand(CLI::App& app);

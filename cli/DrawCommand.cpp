@@ -100,6 +100,8 @@ int Draw(const DrawOptions& o) {
 
   const std::string diagramTemp = fs::absolute(diagramOut.TempPath()).string();
   std::string procName = modelPath.string();
+  CheckLibraryPath(procName, o.model);
+  CheckLibraryPath(diagramTemp, diagramName);
   Diagram::SetUserInstance(1);
   Diagram::SetProcFileName(procName.data());
   Diagram::SetBlkDigFileName(const_cast<char*>(diagramTemp.c_str()));

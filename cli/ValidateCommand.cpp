@@ -102,6 +102,7 @@ int Validate(const ValidateOptions& o) {
   CzoQorLib::SetCurrentProjectScenario(stem.empty() ? "MODEL" : stem.c_str(),
                                        stem.empty() ? "MODEL" : stem.c_str());
   std::string procName = modelPath.string();
+  CheckLibraryPath(procName, o.model);
   Diagram::SetUserInstance(1);
   Diagram::SetProcFileName(procName.data());
   // The stream table is built in memory only; nothing is written anywhere.

@@ -230,6 +230,11 @@ TEST(DrawCommand, BadInputChangesNoOutput) {
                     "{\"blockflow\": \"odb\", \"version\": 1, \"objects\": {\"NOTE\": {}}}");
   fs::copy_file(kExamples / "three-block.json", dir / "model.json");
   const std::string model = (dir / "model.json").string();
+  // A model whose full path is longer than the library's 511-character setting.
+  fs::path deep = dir.path();
+  for (char c : {'a', 'b', 'c'}) deep /= std::string(200, c);
+  fs::create_directories(deep);
+  fs::copy_file(kExamples / "three-block.json", deep / "model.json");
   const std::string outputs = " -o " + Q(db) + " --svg " + Q(svg);
   struct Case {
     const char* what;
@@ -250,6 +255,7 @@ TEST(DrawCommand, BadInputChangesNoOutput) {
       {"missing utility database", Q(model) + outputs + " --utility " + Q(dir / "nope.json"),
        "nope.json"},
       {"nothing to draw", Q(dir / "empty.json") + outputs, "empty.json: no blocks found"},
+      {"model path too long", Q(deep / "model.json") + outputs, "characters long"},
   };
   const std::string before = bftest::FolderListing(dir.path());
   for (const Case& c : cases) {
