@@ -1,7 +1,14 @@
 #include "model/Stream.h"
 
+#include "model/detail/StreamNameIndex.h"
+
 namespace {
 int g_streamCounter = 0;
+unsigned long g_nameChanges = 0;
+}  // namespace
+
+unsigned long blockflow::detail::StreamNameChanges() {
+  return g_nameChanges;
 }
 
 int Stream::MakeID() {
@@ -29,6 +36,7 @@ Stream::~Stream() = default;
 
 void Stream::SetName(char* text) {
   name = text;
+  ++g_nameChanges;
 }
 
 void Stream::SetSource(char* text) {

@@ -1,8 +1,12 @@
 #include "model/StreamList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "diagram/Diagnostics.h"
@@ -12,6 +16,7 @@
 #include "model/detail/IntrusiveList.h"
 #include "model/detail/PendingPorts.h"
 #include "model/detail/StreamListStore.h"
+#include "model/detail/StreamNameIndex.h"
 
 namespace {
 
@@ -20,21 +25,39 @@ const char* OrEmpty(const char* text) {
 }
 
 // The identical-entry test shared by both forms: each entry of `first`, up to its first empty
-// one, is looked up in `second`, and only its first occurrence there is judged.
+// one, is looked up in `second`, and only its first occurrence there is judged: it counts when
+// that occurrence is a whole entry. An entry holds no "\n", so an occurrence lies within one
+// entry of `second`; the first occurrence is a whole entry exactly when the entry is a whole
+// entry of `second` and no earlier entry contains it.
 int ListsShareAnEntry(const char* first, const char* second) {
   if (!first || !*first || !second || !*second) return 0;
-  std::string work(first);
-  std::string entry;
-  for (;;) {
-    list_pop_first(work.data(), entry);
-    if (entry.empty()) return 0;
-    const char* found = std::strstr(second, entry.c_str());
-    if (!found) continue;
-    const bool starts = found == second || found[-1] == '\n';
-    const char after = found[entry.size()];
-    const bool ends = after == '\0' || after == '\n';
-    if (starts && ends) return 1;
+  const std::string_view others(second);
+  // Each entry of `second` with the offset where it first stands whole.
+  std::unordered_map<std::string_view, std::size_t> whole;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = others.find('\n', start);
+    const std::size_t stop = end == std::string_view::npos ? others.size() : end;
+    whole.emplace(others.substr(start, stop - start), start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
+  const std::string_view entries(first);
+  for (std::size_t start = 0; start < entries.size();) {
+    const std::size_t end = entries.find('\n', start);
+    const std::size_t stop = end == std::string_view::npos ? entries.size() : end;
+    const std::string_view entry = entries.substr(start, stop - start);
+    if (entry.empty()) return 0;
+    const auto found = whole.find(entry);
+    if (found != whole.end()) {
+      const std::string_view before = others.substr(0, found->second);
+      const std::boyer_moore_searcher<std::string_view::const_iterator> searcher(entry.begin(),
+                                                                                 entry.end());
+      if (std::search(before.begin(), before.end(), searcher) == before.end()) return 1;
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -49,7 +72,8 @@ StreamList::StreamList()
       productDx(nullptr),
       feedDy(nullptr),
       productDy(nullptr),
-      store_(std::make_shared<blockflow::detail::StreamListStore>()) {}
+      store_(std::make_shared<blockflow::detail::StreamListStore>()),
+      index_(std::make_unique<blockflow::detail::StreamNameIndex>()) {}
 
 StreamList::StreamList(const StreamList& other)
     : count(other.count),
@@ -61,13 +85,15 @@ StreamList::StreamList(const StreamList& other)
       productDx(other.productDx),
       feedDy(other.feedDy),
       productDy(other.productDy),
-      store_(other.store_) {}
+      store_(other.store_),
+      index_(std::make_unique<blockflow::detail::StreamNameIndex>()) {}
 
 StreamList& StreamList::operator=(const StreamList& other) {
   if (store_ != other.store_) {
     Release();
     store_ = other.store_;
   }
+  if (this != &other) index_ = std::make_unique<blockflow::detail::StreamNameIndex>();
   count = other.count;
   head = other.head;
   tail = other.tail;
@@ -104,10 +130,7 @@ int StreamList::numports() {
 
 Stream* StreamList::FindStream(const char* name) {
   if (!name) return nullptr;
-  for (Stream* s = head; s; s = s->next) {
-    if (s->name && std::strcmp(s->name, name) == 0) return s;
-  }
-  return nullptr;
+  return index_->Find(head, name);
 }
 
 void StreamList::display(const char* path) {
@@ -213,7 +236,9 @@ int StreamList::UpdateStreamEnd(const char* name, const char* block, int portCod
   Stream* s = FindStream(name);
   if (!s) {
     auto made = std::make_unique<Stream>();
-    made->SetName(CopyName(name));
+    // Naming a stream that is in no list yet: the field is set directly, so that the name
+    // indexes of the lists need not start again.
+    made->name = CopyName(name);
     s = made.release();
     additem(s);
   }

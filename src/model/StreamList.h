@@ -13,7 +13,8 @@ class Stream;
 
 namespace blockflow::detail {
 struct StreamListStore;
-}
+class StreamNameIndex;
+}  // namespace blockflow::detail
 
 // The ordered streams of one diagram, and the rules that give every stream one source and one
 // sink. Intrusive: streams chain through their `next`, in the order appended; the list owns them
@@ -38,7 +39,10 @@ class BLOCKFLOW_API StreamList {
   int numlinks() { return count; }
   // Port pointers set, over all streams: 1 for a sourcePort and 1 for a sinkPort.
   int numports();
-  // The first stream whose name equals `name` exactly; streams without a name never match.
+  // The first stream, walking the chain from `head`, whose name equals `name` exactly; streams
+  // without a name never match. Names are looked up in an index that follows the chain: it
+  // takes in streams appended at its end and starts again after a new head or a
+  // Stream::SetName; a name written into a stream's `name` field directly is not seen by it.
   Stream* FindStream(const char* name);
   // Writes a table of id, name, source and sink to the file at `path`; a file that cannot be
   // opened is skipped silently. A null text is written as an empty field.
@@ -120,4 +124,6 @@ class BLOCKFLOW_API StreamList {
   void AvoidDuplicate(std::string& name, bool input);
 
   std::shared_ptr<blockflow::detail::StreamListStore> store_;
+  // Each list (a copy too) keeps its own index of the chain from its own head.
+  std::unique_ptr<blockflow::detail::StreamNameIndex> index_;
 };

@@ -1,5 +1,7 @@
 // The stream list's cross-links to the blocks and to the routing library.
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "hostapi/PointerList.h"
 #include "model/BlockList.h"
@@ -18,9 +20,18 @@ constexpr int kLeftEdgeX = 1;
 }  // namespace
 
 void StreamList::InsertBlocksIntoStreams(BlockList* blocks) {
+  // The first block of each name, as BlockList::FindBlock finds it, looked up once per end.
+  std::unordered_map<std::string_view, Block*> byName;
+  for (Block* b = blocks->getfirst(); b; b = b->next)
+    if (b->name) byName.emplace(b->name, b);
+  auto find = [&byName](const char* name) -> Block* {
+    if (!name) return nullptr;
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+  };
   for (Stream* s = head; s; s = s->next) {
-    s->sourceBlock = blocks->FindBlock(s->sourceName);
-    s->sinkBlock = blocks->FindBlock(s->sinkName);
+    s->sourceBlock = find(s->sourceName);
+    s->sinkBlock = find(s->sinkName);
   }
 }
 

@@ -98,6 +98,32 @@ TEST_F(CrossLinks, EndPointsOfEachKindOfLine) {
   EXPECT_EQ(Lines(links), expected);
 }
 
+// Each end gets the block FindBlock finds: the first of its name, none for a missing name.
+TEST_F(CrossLinks, EndsTakeTheFirstBlockOfTheirName) {
+  Block* secondA = Add("A", 320, 50);
+  Block* nameless = new SimpleBlock();
+  blocks_.additem(nameless);
+  Stream* ab = AddStream("AB", "A", "B", nullptr, nullptr);
+  Stream* toNowhere = AddStream("LOOSE", "B", "NO SUCH BLOCK", nullptr, nullptr);
+  auto* open = new Stream();
+  open->SetName(streams_.CopyName("OPEN"));
+  streams_.additem(open);
+
+  streams_.InsertBlocksIntoStreams(&blocks_);
+  EXPECT_EQ(blocks_.FindBlock("A"), a_);
+  EXPECT_NE(secondA, a_);
+  EXPECT_EQ(ab->sourceBlock, a_);
+  EXPECT_EQ(ab->sinkBlock, b_);
+  EXPECT_EQ(toNowhere->sourceBlock, b_);
+  EXPECT_EQ(toNowhere->sinkBlock, nullptr);
+  EXPECT_EQ(open->sourceBlock, nullptr);
+  EXPECT_EQ(open->sinkBlock, nullptr);
+  for (Stream* s = streams_.getfirst(); s; s = s->next) {
+    EXPECT_EQ(s->sourceBlock, blocks_.FindBlock(s->sourceName)) << s->name;
+    EXPECT_EQ(s->sinkBlock, blocks_.FindBlock(s->sinkName)) << s->name;
+  }
+}
+
 TEST_F(CrossLinks, BoundaryArraysIndexedByPortIdentifier) {
   streams_.AssignBoundaryStreams();
   ASSERT_NE(streams_.feedDx, nullptr);

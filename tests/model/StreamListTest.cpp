@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/Codes.h"
 #include "model/Port.h"
@@ -150,6 +153,103 @@ TEST(StreamListTest, CopiesShareChainAndRecords) {
   EXPECT_STREQ(copy.FindStream("S1")->sourceName, "B1");
   EXPECT_EQ(assigned.FindStream("S1")->sourcePort->portCode, PORT_OUTLET);
   EXPECT_EQ(assigned.FindStream("OLD"), nullptr);
+}
+
+// The first stream of that name found by walking the chain, as a reference for FindStream.
+Stream* WalkFor(StreamList& list, const char* name) {
+  for (Stream* s = list.head; s; s = s->next)
+    if (s->name && std::strcmp(s->name, name) == 0) return s;
+  return nullptr;
+}
+
+TEST(StreamListLookup, FollowsAppendsAndRenames) {
+  StreamList list;
+  Stream* a = Add(list, "A");
+  Stream* b = Add(list, "B");
+  EXPECT_EQ(list.FindStream("A"), a);
+  Stream* c = Add(list, "C");  // appended after a lookup
+  EXPECT_EQ(list.FindStream("C"), c);
+  b->SetName(list.CopyName("A"));  // a second "A": the first still wins
+  EXPECT_EQ(list.FindStream("A"), a);
+  EXPECT_EQ(list.FindStream("B"), nullptr);
+  a->SetName(list.CopyName("Z"));
+  EXPECT_EQ(list.FindStream("A"), b);
+  EXPECT_EQ(list.FindStream("Z"), a);
+  c->SetName(nullptr);
+  EXPECT_EQ(list.FindStream("C"), nullptr);
+
+  // A stream named after it was appended.
+  auto* late = new Stream();
+  list.additem(late);
+  EXPECT_EQ(list.FindStream("LATE"), nullptr);
+  late->SetName(list.CopyName("LATE"));
+  EXPECT_EQ(list.FindStream("LATE"), late);
+
+  // A name whose text changed in place no longer finds its stream.
+  char text[] = "D";
+  Stream* d = Add(list, nullptr);
+  d->SetName(text);
+  EXPECT_EQ(list.FindStream("D"), d);
+  text[0] = 'E';
+  EXPECT_EQ(list.FindStream("D"), nullptr);
+  EXPECT_EQ(list.FindStream("E"), d);
+}
+
+TEST(StreamListLookup, CopiesSeeWhatIsAppendedToTheSharedChain) {
+  StreamList list;
+  Add(list, "A");
+  StreamList copy(list);
+  EXPECT_NE(copy.FindStream("A"), nullptr);
+  Stream* b = Add(list, "B");
+  EXPECT_EQ(copy.FindStream("B"), b);
+  StreamList other;
+  Stream* x = Add(other, "X");
+  EXPECT_EQ(other.FindStream("X"), x);
+  other = list;  // now the chain of `list`
+  EXPECT_EQ(other.FindStream("X"), nullptr);
+  EXPECT_EQ(other.FindStream("B"), b);
+}
+
+// Random appends and renames over a few names, with null names and repeats: every lookup
+// agrees with a walk over the chain.
+TEST(StreamListLookup, AgreesWithAWalkOverTheChain) {
+  std::mt19937 random(20261222u);
+  const std::vector<std::string> names = {"S1", "S2", "S3", "S1  <<dup #1>>", "s1", "", "T"};
+  std::uniform_int_distribution<std::size_t> pick(0, names.size());  // names.size(): no name
+  StreamList list;
+  std::vector<Stream*> streams;
+  for (int step = 0; step < 2000; ++step) {
+    const std::size_t n = pick(random);
+    const char* name = n < names.size() ? list.CopyName(names[n].c_str()) : nullptr;
+    if (streams.empty() || random() % 3 != 0) {
+      streams.push_back(Add(list, nullptr));
+      if (name) streams.back()->SetName(const_cast<char*>(name));
+    } else {
+      streams[random() % streams.size()]->SetName(const_cast<char*>(name));
+    }
+    for (const auto& probe : names)
+      ASSERT_EQ(list.FindStream(probe.c_str()), WalkFor(list, probe.c_str()))
+          << "step " << step << ", name \"" << probe << "\"";
+  }
+}
+
+TEST(StreamListLookup, ThousandsOfClaimsOfOneNameEachGetTheirOwnStream) {
+  StreamList list;
+  constexpr int kClaims = 2000;
+  for (int i = 0; i < kClaims; ++i) {
+    std::string name = "X";
+    list.AvoidDuplicateOutputStr(name);
+    const std::string block = "B" + std::to_string(i);
+    ASSERT_EQ(list.UpdateStreamSrcInfo(name.c_str(), block.c_str(), PORT_OUTLET), 1);
+  }
+  ASSERT_EQ(list.numlinks(), kClaims);
+  EXPECT_STREQ(list.FindStream("X")->sourceName, "B0");
+  for (int i = 1; i < kClaims; ++i) {
+    const std::string name = "X  <<dup #" + std::to_string(i) + ">>";
+    Stream* s = list.FindStream(name.c_str());
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->sourceName, "B" + std::to_string(i));
+  }
 }
 
 TEST(StreamListDisplay, EmptyListWritesOnlyTheHeader) {

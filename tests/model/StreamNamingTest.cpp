@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,9 @@ TEST(IdenticalEntries, OnlyTheFirstOccurrenceIsJudgedTable) {
       {"", "S1", 0},
       {"S1", "", 0},
       {"{i}B", "{o}B", 0},
+      {"S1", "AS1B\nS1", 0},  // inside an earlier, longer entry
+      {"S1", "S1\nS1", 1},
+      {"B\nS1", "S1\nXS1", 1},  // judged at its first, whole, occurrence
   };
   for (const TokenCase& t : cases) {
     EXPECT_EQ(StreamList::DoListsContainAnIdenticalStr(t.token, t.list), t.expected)
@@ -231,6 +235,49 @@ TEST(IdenticalEntries, OnlyTheFirstOccurrenceIsJudgedTable) {
   }
   EXPECT_EQ(StreamList::DoListsContainAnIdenticalStr(nullptr, "S1"), 0);
   EXPECT_EQ(StreamList::DoListsContainAnIdenticalStr("S1", nullptr), 0);
+}
+
+// The test as a search for each entry's first occurrence, on random short lists of a few
+// letters, where entries often stand inside one another.
+TEST(IdenticalEntries, AgreesWithASearchForTheFirstOccurrence) {
+  auto reference = [](const std::string& first, const std::string& second) {
+    if (first.empty() || second.empty()) return 0;
+    std::size_t start = 0;
+    while (start < first.size()) {
+      const std::size_t end = first.find('\n', start);
+      const std::string entry =
+          first.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (entry.empty()) return 0;
+      const std::size_t at = second.find(entry);
+      if (at != std::string::npos) {
+        const bool starts = at == 0 || second[at - 1] == '\n';
+        const std::size_t after = at + entry.size();
+        const bool ends = after == second.size() || second[after] == '\n';
+        if (starts && ends) return 1;
+      }
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return 0;
+  };
+  std::mt19937 random(7u);
+  auto list = [&random]() {
+    std::string text;
+    const int entries = static_cast<int>(random() % 5);
+    for (int i = 0; i < entries; ++i) {
+      const int letters = static_cast<int>(random() % 3);
+      for (int k = 0; k < letters; ++k) text += static_cast<char>('a' + random() % 2);
+      if (i + 1 < entries || random() % 2) text += '\n';
+    }
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string first = list();
+    const std::string second = list();
+    ASSERT_EQ(StreamList::DoListsContainAnIdenticalStr(first.c_str(), second.c_str()),
+              reference(first, second))
+        << "'" << first << "' vs '" << second << "'";
+  }
 }
 
 TEST(IdenticalEntries, LongListsAndEntriesAreJudgedWhole) {
