@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "render/Icons.h"
+#include "render/detail/BoxGrid.h"
 #include "render/detail/SvgText.h"
 
 namespace bfrender {
 
+using detail::BoxGrid;
 using detail::CharCount;
 using detail::Num;
 using detail::XmlEscape;
@@ -152,12 +154,15 @@ struct PlacedStream {
   double labelY = 0;
 };
 
-// Box of a stream label centred on (x, y).
-Box StreamLabelBox(const std::string& text, double x, double y) {
+// Box of a stream label `w` wide centred on (x, y).
+Box StreamLabelBoxOfWidth(double w, double x, double y) {
   Box box;
-  const double w = TextWidth(text, kStreamFont, false);
   box.Add(x - w / 2, y - kStreamFont * 0.5, x + w / 2, y + kStreamFont * 0.5);
   return box;
+}
+
+Box StreamLabelBox(const std::string& text, double x, double y) {
+  return StreamLabelBoxOfWidth(TextWidth(text, kStreamFont, false), x, y);
 }
 
 // The router ends every product at the right edge of the routing area, which is at least 1000
@@ -241,6 +246,12 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
                   {}};
     blocks.push_back(std::move(p));
   }
+  // The block bodies placed so far, by index into `blocks`.
+  BoxGrid bodies;
+  auto placeBody = [&](PlacedBlock& p, const Box& rect) {
+    p.rect = rect;
+    bodies.Insert(static_cast<int>(&p - blocks.data()), rect.l, rect.t, rect.r, rect.b);
+  };
   // Block names are placed before the band moves: a name beside a small icon is part of the
   // flowsheet's extent.
   auto placeLabel = [&](PlacedBlock& p) {
@@ -265,16 +276,14 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
       above.Add(cx - w / 2, place.top - 1 - h, cx + w / 2, place.top - 1);
       below.Add(cx - w / 2, place.top + place.height + 1, cx + w / 2,
                 place.top + place.height + 1 + h);
-      bool aboveClear = true;
-      for (const auto& other : blocks) {
-        if (&other == &p || other.rect.empty) continue;
-        if (other.rect.Meets(above)) aboveClear = false;
-      }
-      bool belowClear = true;
-      for (const auto& other : blocks) {
-        if (&other == &p || other.rect.empty) continue;
-        if (other.rect.Meets(below)) belowClear = false;
-      }
+      auto meetsOtherBody = [&](const Box& box) {
+        return bodies.Any(box.l, box.t, box.r, box.b, [&](int id) {
+          const PlacedBlock& other = blocks[static_cast<std::size_t>(id)];
+          return &other != &p && !other.rect.empty && other.rect.Meets(box);
+        });
+      };
+      const bool aboveClear = !meetsOtherBody(above);
+      const bool belowClear = !meetsOtherBody(below);
       const Box& chosen = aboveClear || !belowClear ? above : below;
       p.labelX = cx;
       p.labelTop = chosen.t;
@@ -284,7 +293,7 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
     p.labelBox.Add(p.labelX - w / 2, p.labelTop, p.labelX + w / 2, p.labelTop + p.label.Height());
   };
   for (auto& p : blocks)
-    if (!p.record->unconnected) p.rect = RectBox(*p.record, 0);
+    if (!p.record->unconnected) placeBody(p, RectBox(*p.record, 0));
   for (auto& p : blocks) {
     if (p.record->unconnected) continue;
     placeLabel(p);
@@ -297,7 +306,7 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
   for (auto& p : blocks) {
     if (!p.record->unconnected) continue;
     p.dy = bandShift;
-    p.rect = RectBox(*p.record, p.dy);
+    placeBody(p, RectBox(*p.record, p.dy));
     placeLabel(p);
   }
 
@@ -317,7 +326,10 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
     double x0, y0, x1, y1;
   };
   std::vector<Segment> segments;
+  // Each stream's own segments are segments[firstSegment[k], firstSegment[k + 1]).
+  std::vector<std::size_t> firstSegment;
   for (const auto& s : streams) {
+    firstSegment.push_back(segments.size());
     const auto& v = s.record->vertices;
     for (std::size_t i = 1; i < v.size(); ++i)
       segments.push_back(Segment{&s, static_cast<double>(std::min(v[i - 1].x, v[i].x)),
@@ -325,6 +337,21 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
                                  static_cast<double>(std::max(v[i - 1].x, v[i].x)),
                                  std::max(v[i - 1].y, v[i].y) + s.dy});
   }
+  firstSegment.push_back(segments.size());
+  BoxGrid segmentGrid;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& g = segments[i];
+    segmentGrid.Insert(static_cast<int>(i), g.x0, g.y0, g.x1, g.y1);
+  }
+  // Block bodies (even ids) and block names (odd ids), by index into `blocks`.
+  BoxGrid blockGrid;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const Box& r = blocks[i].rect;
+    const Box& n = blocks[i].labelBox;
+    if (!r.empty) blockGrid.Insert(static_cast<int>(2 * i), r.l, r.t, r.r, r.b);
+    if (!n.empty) blockGrid.Insert(static_cast<int>(2 * i + 1), n.l, n.t, n.r, n.b);
+  }
+  BoxGrid labelGrid;
   auto segmentMeets = [](const Segment& g, const Box& b) {
     return g.x0 < b.r && g.x1 > b.l && g.y0 < b.b && g.y1 > b.t;
   };
@@ -336,28 +363,38 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
     s.labelY = y;
     // The segment the tag stands beside: the nearest horizontal one of its own line under it.
     const Segment* own = nullptr;
-    for (const auto& g : segments) {
-      if (g.stream != &s || g.y0 != g.y1 || x < g.x0 || x > g.x1) continue;
+    const std::size_t k = static_cast<std::size_t>(&s - streams.data());
+    for (std::size_t i = firstSegment[k]; i < firstSegment[k + 1]; ++i) {
+      const Segment& g = segments[i];
+      if (g.y0 != g.y1 || x < g.x0 || x > g.x1) continue;
       if (!own || std::abs(g.y0 - y) < std::abs(own->y0 - y)) own = &g;
     }
-    const double reach = TextWidth(s.label, kStreamFont, false) + 4;
+    // The width is measured once: the search below tries many places for one label.
+    const double labelWidth = TextWidth(s.label, kStreamFont, false);
+    const double reach = labelWidth + 4;
     std::vector<double> ys{y};
     if (own && own->y0 != y) ys.push_back(2 * own->y0 - y);
     auto clear = [&](double ax, double ay, int level) {
       if (own && (ax < own->x0 || ax > own->x1)) return false;
-      const Box box = StreamLabelBox(s.label, ax, ay);
-      for (const auto& p : blocks)
-        if (p.rect.Meets(box) || p.labelBox.Meets(box)) return false;
+      const Box box = StreamLabelBoxOfWidth(labelWidth, ax, ay);
+      if (blockGrid.Any(box.l, box.t, box.r, box.b, [&](int id) {
+            const PlacedBlock& p = blocks[static_cast<std::size_t>(id / 2)];
+            return (id % 2 ? p.labelBox : p.rect).Meets(box);
+          }))
+        return false;
       if (level >= 2) return true;
-      for (const auto& other : placedLabels)
-        if (other.Meets(box)) return false;
+      if (labelGrid.Any(box.l, box.t, box.r, box.b, [&](int id) {
+            return placedLabels[static_cast<std::size_t>(id)].Meets(box);
+          }))
+        return false;
       if (level >= 1) return true;
       // No other line over the label, nor between the label and its own line.
       Box span = box;
       if (own) span.Add(ax, own->y0, ax, own->y0);
-      for (const auto& g : segments)
-        if (g.stream != &s && segmentMeets(g, span)) return false;
-      return true;
+      return !segmentGrid.Any(span.l, span.t, span.r, span.b, [&](int id) {
+        const Segment& g = segments[static_cast<std::size_t>(id)];
+        return g.stream != &s && segmentMeets(g, span);
+      });
     };
     // Where lines crowd, a label set on its own line (breaking it) shows best which line it
     // names.
@@ -378,6 +415,9 @@ std::string SvgRenderer::Render(const DiagramRecords& original,
       }
     }
     placedLabels.push_back(StreamLabelBox(s.label, s.labelX, s.labelY));
+    const Box& placed = placedLabels.back();
+    labelGrid.Insert(static_cast<int>(placedLabels.size() - 1), placed.l, placed.t, placed.r,
+                     placed.b);
   }
 
   // Everything drawn, for the crop.

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "detail/FileOps.h"
 
@@ -483,7 +484,11 @@ bool LoadJsonFile(const std::string& path, const std::string& shown, Content& ou
     error = shown + ": cannot be read: " + std::strerror(errno);
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read in large pieces: a character at a time is slow on big files.
+  std::string text;
+  std::vector<char> chunk(1 << 16);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+    text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     error = shown + ": cannot be read";
     return false;
