@@ -4,7 +4,9 @@
 // BM_GetDrawingData times what a host does for one drawing: construct the Diagram (opening both
 // databases), GetDrawingData, destroy it (the block-diagram database is written at close).
 // BM_Stages runs the same stages one by one, in GetDrawingData's order, and reports the mean
-// time of each stage per drawing as counters, in seconds (so "4.7m" reads 4.7 ms).
+// time of each stage per drawing as counters, in seconds (so "4.7m" reads 4.7 ms); it also runs
+// at 3,000 blocks. BM_StagesWithoutSearch times every stage but the arrangement search and
+// routing, up to 30,000 blocks.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,16 +21,22 @@
 
 #include "bench/FlowsheetGenerator.h"
 #include "diagram/Diagram.h"
+#include "hostapi/RoutingArea.h"
 #include "hostapi/odb.h"
 #include "layout/BlockGList.h"
 #include "model/BlockList.h"
 #include "model/Codes.h"
 #include "model/Port.h"
+#include "model/Stream.h"
 #include "model/StreamList.h"
+#include "store/detail/DrawingExtent.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using blockflow::detail::DrawingHeight;
+using blockflow::detail::DrawingWidth;
 
 enum Store { kJson = 0, kSqlite = 1 };
 
@@ -175,7 +183,75 @@ void BM_Stages(benchmark::State& state) {
     times.Time("s08_links", [&] { d->blockList->InsertStreamsIntoBlocks(d->streamList); });
     times.Time("s09_ends", [&] { d->streamList->InsertBlocksIntoStreams(d->blockList); });
     times.Time("s10_place", [&] { d->blockList->InitialConfig2(d->blockGList); });
-    times.Time("s11_store", [&] { d->StoreDiagramData(d->blockList, d->streamList); });
+    // StoreDiagramData in its three steps: bounds, block records and obstacles, then routing
+    // and the stream records.
+    std::unique_ptr<RoutingArea> area;
+    times.Time("s11a_bounds", [&] {
+      d->SetDrawingRanges(d->blockList->maxX, d->blockList->maxY);
+      const int width = DrawingWidth(d->xRange);
+      const int height = DrawingHeight(d->yRange);
+      d->StoreDrawingBounds(width, height);
+      area = std::make_unique<RoutingArea>(width, height);
+    });
+    times.Time("s11b_blocks", [&] { d->StoreBlockData(d->blockList, area.get()); });
+    times.Time("s11c_streams", [&] { d->StoreStreamData(d->streamList, area.get()); });
+    area.reset();
+    times.Time("s12_unconnected", [&] {
+      d->GenerateUnconnectedItems(d->blockList, d->streamList, d->unconnectedBlocks,
+                                  d->unconnectedStreams);
+    });
+    times.Time("s13_band",
+               [&] { d->StoreUnconnectedItems(d->unconnectedBlocks, d->unconnectedStreams); });
+    times.Time("s99_close", [&] { d.reset(); });
+  }
+  times.Report(state);
+  state.SetLabel(store == kJson ? "json" : "sqlite");
+}
+
+// Every stage but the arrangement search and routing, on sizes where those two take minutes:
+// the layout graph keeps the places it was built with, and each drawable stream is written
+// with its two end points as its line, as StoreStreamData would write a routed one.
+void BM_StagesWithoutSearch(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const Store store = static_cast<Store>(state.range(1));
+  UseDatabases(blocks, store);
+  StageTimes times;
+  for (auto _ : state) {
+    std::unique_ptr<Diagram> d;
+    times.Time("s00_open", [&] { d = std::make_unique<Diagram>(); });
+    if (!d->valid) {
+      state.SkipWithError("the Diagram is not usable");
+      break;
+    }
+    times.Time("s01_names", [&] { d->ExtractObjectNames(); });
+    Port::MakeID(ID_RESET);
+    times.Time("s03_pass1", [&] { d->OrganizePass1(); });
+    times.Time("s04_initlist", [&] { d->blockList->initlist(); });
+    times.Time("s05_build", [&] { d->blockList->BuildBlocks(d->streamList); });
+    times.Time("s06_graph", [&] { d->blockGList->BuildGBlocks(d->blockList, d->streamList); });
+    times.Time("s08_links", [&] { d->blockList->InsertStreamsIntoBlocks(d->streamList); });
+    times.Time("s09_ends", [&] { d->streamList->InsertBlocksIntoStreams(d->blockList); });
+    times.Time("s10_place", [&] { d->blockList->InitialConfig2(d->blockGList); });
+    std::unique_ptr<RoutingArea> area;
+    times.Time("s11a_bounds", [&] {
+      d->SetDrawingRanges(d->blockList->maxX, d->blockList->maxY);
+      const int width = DrawingWidth(d->xRange);
+      const int height = DrawingHeight(d->yRange);
+      d->StoreDrawingBounds(width, height);
+      area = std::make_unique<RoutingArea>(width, height);
+    });
+    times.Time("s11b_blocks", [&] { d->StoreBlockData(d->blockList, area.get()); });
+    times.Time("s11d_stream_records", [&] {
+      for (Stream* s = d->streamList->getfirst(); s; s = s->next) {
+        if (d->IsDummyStream(s->sourcePort, s->sinkPort)) continue;
+        int xs[2] = {0, 0};
+        int ys[2] = {0, 0};
+        int third[2] = {0, 0};
+        d->GetEndPointsOfLine(s, xs[0], ys[0], xs[1], ys[1]);
+        d->CreateStreamFileObj(s, 2, xs, ys, third, xs[0], ys[0]);
+      }
+    });
+    area.reset();
     times.Time("s12_unconnected", [&] {
       d->GenerateUnconnectedItems(d->blockList, d->streamList, d->unconnectedBlocks,
                                   d->unconnectedStreams);
@@ -195,9 +271,23 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+// The stage figures also at 3,000 blocks (one drawing takes about a minute there).
+void LargeSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  for (int store : {kJson, kSqlite}) b->Args({3000, store});
+}
+
+void WithoutSearchSizes(benchmark::internal::Benchmark* b) {
+  for (int store : {kJson, kSqlite})
+    for (int blocks : {1000, 3000, 10000, 30000}) b->Args({blocks, store});
+  b->ArgNames({"blocks", "store"});
+  b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GetDrawingData)->Apply(Sizes);
-BENCHMARK(BM_Stages)->Apply(Sizes);
+BENCHMARK(BM_Stages)->Apply(LargeSizes);
+BENCHMARK(BM_StagesWithoutSearch)->Apply(WithoutSearchSizes);
 
 BENCHMARK_MAIN();
