@@ -96,4 +96,18 @@ std::string TerminalLines(const std::string& text) {
   return Escape(text, true);
 }
 
+std::string ShortenedText(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  // Moves a cut back (or forward) off the continuation bytes of a UTF-8 character.
+  auto continuation = [&](std::size_t i) {
+    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  };
+  std::size_t head = limit * 2 / 3;
+  while (head > 0 && continuation(head)) --head;
+  std::size_t tail = text.size() - limit / 3;
+  while (continuation(tail)) ++tail;
+  return text.substr(0, head) + " [... " + std::to_string(tail - head) +
+         " characters left out ...] " + text.substr(tail);
+}
+
 }  // namespace bfcli

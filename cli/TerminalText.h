@@ -1,5 +1,6 @@
 #pragma once
 // Text from models, databases and the command line, made safe to show on a terminal.
+#include <cstddef>
 #include <string>
 
 namespace bfcli {
@@ -12,5 +13,10 @@ std::string TerminalText(const std::string& text);
 
 // The same, but newlines are kept as line breaks: for texts made of several lines.
 std::string TerminalLines(const std::string& text);
+
+// `text` cut to about `limit` bytes for a one-line message: its beginning (the file, the object)
+// and its end (the reason) are kept, the middle is replaced by a note of how much was left out.
+// A message can quote a name or a value of megabytes. The cuts fall between UTF-8 characters.
+std::string ShortenedText(const std::string& text, std::size_t limit = 2000);
 
 }  // namespace bfcli

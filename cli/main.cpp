@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
       if (code >= 0) return code;
     }
   } catch (const bfcli::InputError& e) {
-    std::cerr << "blockflow: " << bfcli::TerminalText(e.what()) << "\n";
+    std::cerr << "blockflow: " << bfcli::TerminalText(bfcli::ShortenedText(e.what())) << "\n";
     return bfcli::kExitBadInput;
   } catch (const std::exception& e) {
-    std::cerr << "blockflow: " << bfcli::TerminalText(e.what()) << "\n";
+    std::cerr << "blockflow: " << bfcli::TerminalText(bfcli::ShortenedText(e.what())) << "\n";
     return bfcli::kExitBadInput;
   }
   return bfcli::kExitUsage;

@@ -172,6 +172,36 @@ TEST_F(TerminalOutput, MessagesAndUsageErrorsShowTheirTextEscaped) {
   }
 }
 
+TEST(ShortenedText, KeepsBeginningAndEndWithinTheLimit) {
+  EXPECT_EQ(bfcli::ShortenedText("short", 10), "short");
+  const std::string exact(10, 'x');
+  EXPECT_EQ(bfcli::ShortenedText(exact, 10), exact);
+  const std::string long_text = "file.json: " + std::string(5000, 'n') + ": the reason";
+  const std::string shown = bfcli::ShortenedText(long_text, 300);
+  EXPECT_LT(shown.size(), 400u);
+  EXPECT_EQ(shown.rfind("file.json: ", 0), 0u);
+  EXPECT_EQ(shown.substr(shown.size() - 12), ": the reason");
+  EXPECT_NE(shown.find("characters left out"), std::string::npos);
+  // Cuts never split a UTF-8 character: a text of two-byte characters stays well-formed.
+  std::string accents;
+  for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";
+  const std::string cut = bfcli::ShortenedText(accents, 301);
+  EXPECT_EQ(TerminalText(cut), cut);
+}
+
+TEST_F(TerminalOutput, AMessageQuotingAHugeNameIsShortened) {
+  const std::string name(200000, 'N');
+  bftest::WriteFile(dir_ / "huge.json",
+                    "{\"blockflow\": \"odb\", \"version\": 1, \"objects\": {\"" + name +
+                        "\": {\"slots\": {\"Feed 1\": true}}}}");
+  const auto r = RunCli("draw " + Q(dir_ / "huge.json"));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_LT(r.output.size(), 4000u);
+  EXPECT_NE(r.output.find("huge.json"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("characters left out"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("not true or false"), std::string::npos) << r.output;
+}
+
 TEST_F(TerminalOutput, ConvertAndRenderShowFileNamesEscaped) {
   const fs::path db = dir_ / "d\x1b[7m.json";
   const auto drawn = RunCli("draw " + Q(dir_ / "model.json") + " -o " + Q(db));
