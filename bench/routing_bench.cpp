@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "hostapi/RoutingArea.h"
@@ -258,8 +259,11 @@ double ExcessWhenAlone(const Scene& sc) {
   return lines ? static_cast<double>(bends - least) / lines : 0.0;
 }
 
+constexpr unsigned kSeed = 20261222u;
+
+// Routes the whole scene in the timed loop; the counters are the checker's figures.
 void BM_RouteFlowsheet(benchmark::State& state) {
-  const Scene sc = MakeScene(static_cast<int>(state.range(0)), 20261222u);
+  const Scene sc = MakeScene(static_cast<int>(state.range(0)), kSeed);
   for (auto _ : state) RouteScene(sc, nullptr);
   Outcome out;
   RouteScene(sc, &out);
@@ -280,13 +284,45 @@ void BM_RouteFlowsheet(benchmark::State& state) {
   state.counters["bends_mean"] = r.meanBends;
   state.counters["bends_least"] = r.meanBendLowerBound;
   state.counters["bends_excess"] = r.meanExcessBends;
-  state.counters["bends_excess_alone"] = ExcessWhenAlone(sc);
   state.counters["length_ratio"] = r.lengthRatio;
   state.counters["tags_in_rects"] = r.tagsInsideRects;
 }
 
+// Reference figure: every line of the same scene routed on its own among the blocks (one
+// routing area per line). Its time is of no interest; its excess bends are the floor the
+// blocks force.
+void BM_BendsAlone(benchmark::State& state) {
+  const Scene sc = MakeScene(static_cast<int>(state.range(0)), kSeed);
+  double excess = 0;
+  for (auto _ : state) excess = ExcessWhenAlone(sc);
+  state.counters["bends_excess_alone"] = excess;
+}
+
 BENCHMARK(BM_RouteFlowsheet)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BendsAlone)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --large adds the 3,000-block scene, which takes tens of seconds.
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  bool large = false;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--large") {
+      large = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  if (large) {
+    benchmark::RegisterBenchmark("BM_RouteFlowsheet", BM_RouteFlowsheet)
+        ->Arg(3000)
+        ->Unit(benchmark::kMillisecond);
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

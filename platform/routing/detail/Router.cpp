@@ -45,37 +45,38 @@ int64_t OverlapOpen(const std::vector<Interval>& iv, int a, int b, bool wantLeng
 
 // Closed-interval intersection of [a, b] with a line's occupied stretches.
 bool OccTouches(const Line& line, int a, int b) {
-  if (line.occ.empty()) return false;
-  const auto k = std::upper_bound(line.occ.begin(), line.occ.end(), b,
-                                  [](int v, const Interval& x) { return v < x.s; }) -
-                 line.occ.begin();
-  return k > 0 && line.occMax[static_cast<size_t>(k - 1)] >= a;
+  // The first stretch that ends at or after a.
+  auto it = std::lower_bound(line.occ.begin(), line.occ.end(), a,
+                             [](const Interval& x, int v) { return x.e < v; });
+  return it != line.occ.end() && it->s <= b;
 }
 
 // Length of the open overlap of (a, b) with a line's occupied stretches.
 int64_t OccOverlap(const Line& line, int a, int b) {
-  if (line.occ.empty()) return 0;
-  auto k = std::lower_bound(line.occ.begin(), line.occ.end(), b,
-                            [](const Interval& x, int v) { return x.s < v; }) -
-           line.occ.begin();
+  auto it = std::upper_bound(line.occ.begin(), line.occ.end(), a,
+                             [](int v, const Interval& x) { return v < x.e; });
   int64_t total = 0;
-  for (auto j = k - 1; j >= 0 && line.occMax[static_cast<size_t>(j)] > a; --j) {
-    const Interval& x = line.occ[static_cast<size_t>(j)];
-    const int64_t l = std::min(b, x.e) - std::max(a, x.s);
-    if (l > 0) total += l;
-  }
+  for (; it != line.occ.end() && it->s < b; ++it) total += std::min(b, it->e) - std::max(a, it->s);
   return total;
 }
 
+// Adds [a, b] to the union of occupied stretches (kept sorted, disjoint and merged where they
+// meet, so that every query is a binary search).
 void OccInsert(Line& line, int a, int b) {
-  auto it = std::upper_bound(line.occ.begin(), line.occ.end(), a,
-                             [](int v, const Interval& x) { return v < x.s; });
-  const auto pos = static_cast<size_t>(it - line.occ.begin());
-  line.occ.insert(it, Interval{a, b});
-  line.occMax.resize(line.occ.size());
-  for (size_t i = pos; i < line.occ.size(); ++i) {
-    line.occMax[i] = std::max(line.occ[i].e, i > 0 ? line.occMax[i - 1] : line.occ[i].e);
+  auto first = std::lower_bound(line.occ.begin(), line.occ.end(), a,
+                                [](const Interval& x, int v) { return x.e < v; });
+  auto last = first;
+  while (last != line.occ.end() && last->s <= b) {
+    a = std::min(a, last->s);
+    b = std::max(b, last->e);
+    ++last;
   }
+  if (first == last) {
+    line.occ.insert(first, Interval{a, b});
+    return;
+  }
+  *first = Interval{a, b};
+  line.occ.erase(first + 1, last);
 }
 
 }  // namespace
@@ -141,38 +142,66 @@ int Axis::NextDown(int v) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-void LocalLines::Reset(int lo, int hi) {
-  lo_ = lo;
-  cells_.assign(static_cast<size_t>((int64_t{hi} - lo) / kCell + 1), {});
+void LocalLines::Reset(int atLo, int atHi, int cLo, int cHi) {
+  atLo_ = atLo;
+  cLo_ = cLo;
+  cellCount_ = static_cast<int>((int64_t{atHi} - atLo) / kCell + 1);
+  blockCount_ = static_cast<int>((int64_t{cHi} - cLo) / kBlock + 1);
+  buckets_.assign(static_cast<size_t>(cellCount_) * static_cast<size_t>(blockCount_), {});
 }
 
 void LocalLines::Add(int c, int a, int b) {
-  for (size_t i = CellOf(a), last = CellOf(b); i <= last; ++i) {
-    std::vector<Entry>& cell = cells_[i];
-    auto it = std::upper_bound(cell.begin(), cell.end(), c,
-                               [](int v, const Entry& e) { return v < e.c; });
-    cell.insert(it, Entry{c, a, b});
+  const size_t block = static_cast<size_t>(BlockOf(c));
+  for (int i = CellOf(a), last = CellOf(b); i <= last; ++i) {
+    std::vector<Entry>& bucket =
+        buckets_[static_cast<size_t>(i) * static_cast<size_t>(blockCount_) + block];
+    // The entries of coordinate c that overlap or meet a..b become one.
+    auto first = std::lower_bound(bucket.begin(), bucket.end(), c,
+                                  [](const Entry& e, int v) { return e.c < v; });
+    while (first != bucket.end() && first->c == c && first->b < a) ++first;
+    auto last2 = first;
+    int lo = a, hi = b;
+    while (last2 != bucket.end() && last2->c == c && last2->a <= b) {
+      lo = std::min(lo, last2->a);
+      hi = std::max(hi, last2->b);
+      ++last2;
+    }
+    if (first == last2) {
+      bucket.insert(first, Entry{c, a, b});
+    } else {
+      *first = Entry{c, lo, hi};
+      bucket.erase(first + 1, last2);
+    }
   }
 }
 
 int LocalLines::NextUp(int v, int at, int limit) const {
-  const std::vector<Entry>& cell = cells_[CellOf(at)];
-  auto it =
-      std::upper_bound(cell.begin(), cell.end(), v, [](int x, const Entry& e) { return x < e.c; });
-  for (; it != cell.end() && it->c < limit; ++it) {
-    if (it->a <= at && at <= it->b) return it->c;
+  const int cell = CellOf(at);
+  const int lastBlock = BlockOf(limit);
+  for (int blk = BlockOf(v); blk <= lastBlock; ++blk) {
+    const std::vector<Entry>& bucket = Bucket(cell, blk);
+    auto it = std::upper_bound(bucket.begin(), bucket.end(), v,
+                               [](int x, const Entry& e) { return x < e.c; });
+    for (; it != bucket.end(); ++it) {
+      if (it->c >= limit) return limit;
+      if (it->a <= at && at <= it->b) return it->c;
+    }
   }
   return limit;
 }
 
 int LocalLines::NextDown(int v, int at, int limit) const {
-  const std::vector<Entry>& cell = cells_[CellOf(at)];
-  auto it =
-      std::lower_bound(cell.begin(), cell.end(), v, [](const Entry& e, int x) { return e.c < x; });
-  while (it != cell.begin()) {
-    --it;
-    if (it->c <= limit) break;
-    if (it->a <= at && at <= it->b) return it->c;
+  const int cell = CellOf(at);
+  const int lastBlock = BlockOf(limit);
+  for (int blk = BlockOf(v); blk >= lastBlock; --blk) {
+    const std::vector<Entry>& bucket = Bucket(cell, blk);
+    auto it = std::lower_bound(bucket.begin(), bucket.end(), v,
+                               [](const Entry& e, int x) { return e.c < x; });
+    while (it != bucket.begin()) {
+      --it;
+      if (it->c <= limit) return limit;
+      if (it->a <= at && at <= it->b) return it->c;
+    }
   }
   return limit;
 }
@@ -286,7 +315,8 @@ void Router::AddPathLines(const std::vector<Pt>& path) {
 
 void Router::Rebuild() {
   const int m = 4 * clear_ + 4 * spacing_ + 16;
-  int xlo = std::min(0, wantXlo_), xhi = std::max(width_ - 1, wantXhi_);
+  // Room beyond both edges from the start, as an end on an edge would ask for it anyway.
+  int xlo = std::min(-2 * m, wantXlo_), xhi = std::max(width_ - 2 + 2 * m, wantXhi_);
   int ylo = std::min(0, wantYlo_), yhi = std::max(height_ - 1, wantYhi_);
   for (const IRect& r : rects_) {
     xlo = std::min(xlo, r.xMin - m);
@@ -296,8 +326,8 @@ void Router::Rebuild() {
   }
   xs_.Reset(xlo, xhi);
   ys_.Reset(ylo, yhi);
-  xLocal_.Reset(ylo, yhi);
-  yLocal_.Reset(xlo, xhi);
+  xLocal_.Reset(ylo, yhi, xlo, xhi);
+  yLocal_.Reset(xlo, xhi, ylo, yhi);
   for (int v : {xlo, xhi, 1, width_ - 2}) xs_.Add(v);
   for (int v : {ylo, yhi}) ys_.Add(v);
   rectGrid_.Reset(xlo, ylo, xhi, yhi, 64);
@@ -324,6 +354,7 @@ void Router::Rebuild() {
     AddChannelLine(false, h, t, b, far);
   }
   for (const auto& path : committed_) AddPathLines(path);
+  edgeField_[0].ready = edgeField_[1].ready = false;
   dirty_ = false;
 }
 
@@ -395,7 +426,7 @@ bool Router::PointInGrown(Pt p, int grow, int skipRect) const {
   return inside;
 }
 
-int64_t Router::MoveCost(Pt p, Pt q, bool soft) {
+int64_t Router::MoveCost(Pt p, Pt q, int rules) {
   const bool horizontal = p.y == q.y;
   const int coord = horizontal ? p.y : p.x;
   const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
@@ -404,19 +435,25 @@ int64_t Router::MoveCost(Pt p, Pt q, bool soft) {
   Axis& across = horizontal ? xs_ : ys_;
   Line* line = along.Get(coord);
   int64_t cost = b - a;
+  if (rules == kLinesCheap) {
+    if (!line) return cost;
+    if (OverlapOpen(Blocked(*line, horizontal, coord), a, b, false) > 0) return -1;
+    if (along.IsOccupied(coord)) cost += kCheapSharedCost * OccOverlap(*line, a, b);
+    return cost;
+  }
   if (line) {
     const auto& blocked = Blocked(*line, horizontal, coord);
     if (!blocked.empty()) {
-      const int64_t v = OverlapOpen(blocked, a, b, soft);
+      const int64_t v = OverlapOpen(blocked, a, b, rules == kAllSoft);
       if (v > 0) {
-        if (!soft) return -1;
+        if (rules != kAllSoft) return -1;
         cost += kViolationCost * v;
       }
     }
     if (along.IsOccupied(coord) && OccTouches(*line, a, b)) {
       const int64_t shared = OccOverlap(*line, a, b);
-      if (shared > 0 && !soft) return -1;
-      cost += shared > 0 ? kSharedCost * shared : kTouchCost;
+      if (shared > 0 && rules == kStrict) return -1;
+      cost += shared > 0 ? (rules == kAllSoft ? kSharedCost : kNudgedCost) * shared : kTouchCost;
     }
   }
   // Crossing an earlier path where this move arrives.
@@ -434,7 +471,19 @@ int64_t Router::MoveCost(Pt p, Pt q, bool soft) {
   return cost;
 }
 
-int64_t Router::StubPenalty(Pt p, Pt q, bool& ok) {
+bool Router::MoveAllowed(Pt p, Pt q) {
+  const bool horizontal = p.y == q.y;
+  const int coord = horizontal ? p.y : p.x;
+  const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
+  const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
+  Axis& along = horizontal ? ys_ : xs_;
+  Line* line = along.Get(coord);
+  if (!line) return true;
+  if (OverlapOpen(Blocked(*line, horizontal, coord), a, b, false) > 0) return false;
+  return !along.IsOccupied(coord) || OccOverlap(*line, a, b) == 0;
+}
+
+int64_t Router::StubPenalty(Pt p, Pt q, int rules, bool& ok) {
   ok = true;
   const int x1 = std::min(p.x, q.x), x2 = std::max(p.x, q.x);
   const int y1 = std::min(p.y, q.y), y2 = std::max(p.y, q.y);
@@ -444,18 +493,94 @@ int64_t Router::StubPenalty(Pt p, Pt q, bool& ok) {
     if (SegmentHitsOpenRect(x1, y1, x2, y2, rects_[static_cast<size_t>(id)], 0)) hit = true;
   });
   if (hit) {
-    ok = false;
+    ok = rules == kAllSoft;
     pen += kViolationCost * (x2 - x1 + y2 - y1);
   }
+  if (rules == kLinesCheap) return pen;
   const bool horizontal = p.y == q.y;
   Axis& along = horizontal ? ys_ : xs_;
   if (Line* line = along.Get(horizontal ? p.y : p.x);
       line && OccTouches(*line, horizontal ? x1 : y1, horizontal ? x2 : y2)) {
     const int64_t shared = OccOverlap(*line, horizontal ? x1 : y1, horizontal ? x2 : y2);
-    if (shared > 0) ok = false;
-    pen += shared > 0 ? kSharedCost * shared : kTouchCost;
+    if (shared > 0 && rules == kStrict) ok = false;
+    pen += shared > 0 ? (rules == kAllSoft ? kSharedCost : kNudgedCost) * shared : kTouchCost;
   }
   return pen;
+}
+
+void Router::BuildEdgeField(int side) {
+  EdgeField& f = edgeField_[side];
+  f.ready = true;
+  const int r = kFieldCell;
+  const int xlo = xs_.Lo(), ylo = ys_.Lo();
+  fieldNx_ = (xs_.Hi() - xlo) / r + 1;
+  fieldNy_ = (ys_.Hi() - ylo) / r + 1;
+  if (int64_t{fieldNx_} * fieldNy_ > kFieldMaxCells) {
+    std::vector<int32_t>().swap(f.d);
+    return;
+  }
+  // Cell (i, j) sits at (i + 1) + (j + 1) * stride, inside a frame of closed cells, so that the
+  // walk needs no bounds tests. -2: closed (its centre lies inside a grown rectangle), -1: not
+  // reached, else the cells to the edge.
+  const size_t stride = static_cast<size_t>(fieldNx_) + 2;
+  const size_t n = stride * (static_cast<size_t>(fieldNy_) + 2);
+  f.d.assign(n, -2);
+  for (int j = 0; j < fieldNy_; ++j) {
+    std::fill_n(
+        f.d.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(j) + 1) * stride + 1),
+        fieldNx_, -1);
+  }
+  for (const IRect& rc : rects_) {
+    const int64_t l = int64_t{rc.xMin} - clear_, h = int64_t{rc.xMax} + clear_;
+    const int64_t t = int64_t{rc.yMin} - clear_, b = int64_t{rc.yMax} + clear_;
+    const int i0 = static_cast<int>(std::max<int64_t>(0, (l - xlo - r / 2) / r));
+    const int j0 = static_cast<int>(std::max<int64_t>(0, (t - ylo - r / 2) / r));
+    for (int j = j0; j < fieldNy_; ++j) {
+      const int64_t cy = int64_t{ylo} + int64_t{j} * r + r / 2;
+      if (cy >= b) break;
+      if (cy <= t) continue;
+      int32_t* row = f.d.data() + (static_cast<size_t>(j) + 1) * stride + 1;
+      for (int i = i0; i < fieldNx_; ++i) {
+        const int64_t cx = int64_t{xlo} + int64_t{i} * r + r / 2;
+        if (cx >= h) break;
+        if (cx > l) row[i] = -2;
+      }
+    }
+  }
+  // Breadth first from the cells of the edge's column that lie inside the drawing.
+  const int xe = side == 0 ? 1 : width_ - 2;
+  const size_t ie = static_cast<size_t>(std::clamp((xe - xlo) / r, 0, fieldNx_ - 1)) + 1;
+  std::vector<uint32_t>& queue = fieldQueue_;
+  queue.clear();
+  for (int j = 0; j < fieldNy_; ++j) {
+    const int64_t cy = int64_t{ylo} + int64_t{j} * r + r / 2;
+    const size_t k = (static_cast<size_t>(j) + 1) * stride + ie;
+    if (cy < 1 || cy > height_ - 2 || f.d[k] != -1) continue;
+    f.d[k] = 0;
+    queue.push_back(static_cast<uint32_t>(k));
+  }
+  int32_t* d = f.d.data();
+  const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(stride);
+  const std::ptrdiff_t steps[4] = {1, w, -1, -w};
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const std::ptrdiff_t k = queue[q];
+    const int32_t next = d[k] + 1;
+    for (const std::ptrdiff_t st : steps) {
+      const std::ptrdiff_t m = k + st;  // a queued cell is never in the frame
+      if (d[m] != -1) continue;
+      d[m] = next;
+      queue.push_back(static_cast<uint32_t>(m));
+    }
+  }
+}
+
+int64_t Router::EdgeDistance(int side, int x, int y) {
+  if (!edgeField_[side].ready) BuildEdgeField(side);
+  const size_t i = static_cast<size_t>(std::clamp((x - xs_.Lo()) / kFieldCell, 0, fieldNx_ - 1));
+  const size_t j = static_cast<size_t>(std::clamp((y - ys_.Lo()) / kFieldCell, 0, fieldNy_ - 1));
+  if (edgeField_[side].d.empty()) return -1;
+  const int d = edgeField_[side].d[(j + 1) * (static_cast<size_t>(fieldNx_) + 2) + i + 1];
+  return d < 0 ? -1 : int64_t{d} * kFieldCell;
 }
 
 int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
@@ -466,18 +591,24 @@ int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
     int b = MinBends(dir, dx, 0, arrive);
     b = std::min(b, MinBends(dir, dx, 1, arrive));
     b = std::min(b, MinBends(dir, dx, -1, arrive));
-    // Heading for the edge with a rectangle ahead: the line has to step aside and turn back.
-    if (b == 0 && !softSearch_ && dx != 0) {
+    // The way to the edge round the rectangles: longer than the straight run when a rectangle
+    // stands in the way, and then the line has to step aside and turn back.
+    int64_t dist = std::abs(dx);
+    const int side = t.p.x * 2 <= width_ ? 0 : 1;
+    const int64_t around = EdgeDistance(side, x, y);
+    if (around > dist + 2 * kFieldCell) {
+      dist = around - 2 * kFieldCell;
+      if (b == 0 && !softSearch_) b = 2;
+    } else if (edgeField_[side].d.empty() && b == 0 && !softSearch_ && dx != 0) {
+      // No field (the drawing is too large for one): a rectangle ahead on the row.
       if (Line* line = ys_.Get(y)) {
         const auto& blocked = Blocked(*line, true, y);
-        if (!blocked.empty()) {
-          const int lo = static_cast<int>(std::min<int64_t>(x, t.p.x));
-          const int hi = static_cast<int>(std::max<int64_t>(x, t.p.x));
-          if (OverlapOpen(blocked, lo, hi, false) > 0) b = 2;
-        }
+        const int lo = static_cast<int>(std::min<int64_t>(x, t.p.x));
+        const int hi = static_cast<int>(std::max<int64_t>(x, t.p.x));
+        if (!blocked.empty() && OverlapOpen(blocked, lo, hi, false) > 0) b = 2;
       }
     }
-    return weight_ * std::abs(dx) + bendMul_ * kBendCost * b;
+    return weight_ * dist + bendMul_ * kBendCost * b;
   }
   const int64_t dy = int64_t{t.p.y} - y;
   const int arrive = t.kind == kPortEnd ? Opposite(t.dir) : kNoDir;
@@ -563,8 +694,8 @@ Pt Router::Step(Pt p, int d) const {
   }
 }
 
-bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out) {
-  softSearch_ = soft;
+bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out) {
+  softSearch_ = rules == kAllSoft;
   weight_ = 1;
   bendMul_ = 1;
   size_t stage = 0;
@@ -584,13 +715,13 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
   int64_t targetStub = 0;
   if (t.kind == kPortEnd) {
     bool ok = true;
-    targetStub = clear_ + StubPenalty(t.p, t.tip, ok);
-    if (!ok && !soft) return false;
+    targetStub = clear_ + StubPenalty(t.p, t.tip, rules, ok);
+    if (!ok) return false;
   }
   if (s.kind == kPortEnd) {
     bool ok = true;
-    const int64_t g = clear_ + StubPenalty(s.p, s.tip, ok);
-    if (!ok && !soft) return false;
+    const int64_t g = clear_ + StubPenalty(s.p, s.tip, rules, ok);
+    if (!ok) return false;
     PushNode(s.tip.x, s.tip.y, s.dir, -1, g, t);
   } else if (s.kind == kEdgeEnd) {
     for (Pt p = Step(Pt{s.p.x, 0}, kSouth); p.y != Axis::kNone && p.y <= height_ - 2;
@@ -644,7 +775,7 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
       const int nd = (cur.dir + turn) & 3;
       const Pt q = Step(p, nd);
       if (q.x == Axis::kNone || q.y == Axis::kNone) continue;
-      const int64_t move = MoveCost(p, q, soft);
+      const int64_t move = MoveCost(p, q, rules);
       if (move < 0) continue;
       PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t);
     }
@@ -663,7 +794,7 @@ bool Router::Search(const End& s, const End& t, bool soft, std::vector<Pt>& out)
 int64_t Router::PathCost(const End& s, const std::vector<Pt>& path) {
   if (path.size() < 2 || path.front() != s.p) return -1;
   bool ok = true;
-  int64_t cost = clear_ + StubPenalty(s.p, s.tip, ok);
+  int64_t cost = clear_ + StubPenalty(s.p, s.tip, kStrict, ok);
   if (!ok) return -1;
   if (SegmentDir(s.p, path[1]) != s.dir || Len(s.p, path[1]) < clear_) return -1;
   // Stop by stop, as the search moves, so that every crossing is counted.
@@ -678,7 +809,7 @@ int64_t Router::PathCost(const End& s, const std::vector<Pt>& path) {
       if ((d == kEast && q.x > goal.x) || (d == kWest && q.x < goal.x) ||
           (d == kSouth && q.y > goal.y) || (d == kNorth && q.y < goal.y))
         return -1;  // every vertex of a candidate is a stop of the grid
-      const int64_t move = MoveCost(p, q, false);
+      const int64_t move = MoveCost(p, q, kStrict);
       if (move < 0) return -1;
       cost += move;
       p = q;
@@ -695,7 +826,7 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   auto stepOk = [&](Pt p, int d, Pt& q) {
     q = Step(p, d);
     if (q.x == Axis::kNone || q.y == Axis::kNone) return false;
-    return MoveCost(p, q, false) >= 0;
+    return MoveAllowed(p, q);
   };
   // How far a row runs clear from x towards the edge: to the first grown rectangle or the
   // first stretch of an earlier line along it.
@@ -709,19 +840,17 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
       if (it != blocked.begin()) r = std::max(r, std::prev(it)->e);
       if (ys_.IsOccupied(y) && !line.occ.empty()) {
         const auto k = std::lower_bound(line.occ.begin(), line.occ.end(), x,
-                                        [](const Interval& iv, int v) { return iv.s < v; }) -
-                       line.occ.begin();
-        if (k > 0) r = std::max(r, std::min(line.occMax[static_cast<size_t>(k - 1)], x));
+                                        [](const Interval& iv, int v) { return iv.s < v; });
+        if (k != line.occ.begin()) r = std::max(r, std::min(std::prev(k)->e, x));
       }
     } else {
       auto it = std::lower_bound(blocked.begin(), blocked.end(), x,
                                  [](const Interval& iv, int v) { return iv.s < v; });
       if (it != blocked.end()) r = std::min(r, it->s);
       if (ys_.IsOccupied(y) && !line.occ.empty()) {
-        const auto j =
-            std::upper_bound(line.occMax.begin(), line.occMax.end(), x) - line.occMax.begin();
-        if (static_cast<size_t>(j) < line.occ.size())
-          r = std::min(r, std::max(line.occ[static_cast<size_t>(j)].s, x));
+        const auto j = std::upper_bound(line.occ.begin(), line.occ.end(), x,
+                                        [](int v, const Interval& iv) { return v < iv.e; });
+        if (j != line.occ.end()) r = std::min(r, std::max(j->s, x));
       }
     }
     return r;
@@ -819,6 +948,236 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   return best >= 0;
 }
 
+bool Router::SegmentShared(Pt p, Pt q) {
+  const bool horizontal = p.y == q.y;
+  Axis& along = horizontal ? ys_ : xs_;
+  const int coord = horizontal ? p.y : p.x;
+  if (!along.IsOccupied(coord)) return false;
+  const Line* line = along.Get(coord);
+  return line && OccOverlap(*line, horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y),
+                            horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y)) > 0;
+}
+
+bool Router::SegmentNearRect(Pt p, Pt q, int grow) const {
+  const int x1 = std::min(p.x, q.x), x2 = std::max(p.x, q.x);
+  const int y1 = std::min(p.y, q.y), y2 = std::max(p.y, q.y);
+  bool hit = false;
+  rectGrid_.Visit(x1 - grow, y1 - grow, x2 + grow, y2 + grow, [&](int id) {
+    if (!hit && SegmentHitsOpenRect(x1, y1, x2, y2, rects_[static_cast<size_t>(id)], grow))
+      hit = true;
+  });
+  return hit;
+}
+
+bool Router::PathClear(const End& s, const End& t, const std::vector<Pt>& path) {
+  const size_t n = path.size();
+  if (n < 2 || (path.front() != s.p && s.kind != kEdgeEnd)) return false;
+  if (path.back() != t.p && t.kind != kEdgeEnd) return false;
+  for (const End* e : {&s, &t}) {
+    if (e->kind != kEdgeEnd) continue;
+    const Pt& v = e == &s ? path.front() : path.back();
+    if (v.x != e->p.x || v.y < 1 || v.y > height_ - 2) return false;
+  }
+  for (size_t k = 0; k + 1 < n; ++k) {
+    Pt p = path[k], q = path[k + 1];
+    const int d = SegmentDir(p, q);
+    if (d == kNoDir || !xs_.InRange(q.x) || !ys_.InRange(q.y)) return false;
+    if (k == 0 && s.kind != kFreeEnd && d != s.dir) return false;
+    if (k + 2 == n && t.kind != kFreeEnd && d != Opposite(t.dir)) return false;
+    if (SegmentShared(p, q)) return false;
+    // A stub may pass inside its own rectangle's clearance, never inside a rectangle.
+    const int64_t len = Len(p, q);
+    if (k == 0 && s.kind == kPortEnd) {
+      if (len < clear_ || SegmentNearRect(p, s.tip, 0)) return false;
+      p = s.tip;
+    }
+    if (k + 2 == n && t.kind == kPortEnd) {
+      if (len < clear_ || SegmentNearRect(t.tip, q, 0)) return false;
+      q = t.tip;
+    }
+    if (p != q && SegmentDir(p, q) == d && SegmentNearRect(p, q, clear_)) return false;
+  }
+  return true;
+}
+
+void Router::Nudge(const End& s, const End& t, std::vector<Pt>& path) {
+  // Offsets to try, nearest first: whole tracks at the spacing, then anything closer.
+  std::vector<int> offsets;
+  for (int m = 1; m <= kNudgeTracks; ++m)
+    offsets.insert(offsets.end(), {m * spacing_, -m * spacing_});
+  for (int d = 1; d < kNudgeTracks * spacing_; ++d) {
+    if (d % spacing_ != 0) offsets.insert(offsets.end(), {d, -d});
+  }
+  auto edgeEndsInside = [&](const std::vector<Pt>& cand) {
+    for (const End* e : {&s, &t}) {
+      if (e->kind != kEdgeEnd) continue;
+      const Pt& v = e == &s ? cand.front() : cand.back();
+      if (v.y < 1 || v.y > height_ - 2) return false;
+    }
+    return true;
+  };
+  // Moves segment k of `path` (neither end's if that end is a port or a free point) to the
+  // first offset where it and its neighbours are clear.
+  auto move = [&](std::vector<Pt>& p, size_t k) {
+    if (k == 0 && s.kind != kEdgeEnd) return false;
+    if (k + 2 == p.size() && t.kind != kEdgeEnd) return false;
+    const bool horizontal = p[k].y == p[k + 1].y;
+    const int before = k > 0 ? SegmentDir(p[k - 1], p[k]) : kNoDir;
+    const int after = k + 2 < p.size() ? SegmentDir(p[k + 1], p[k + 2]) : kNoDir;
+    for (int off : offsets) {
+      std::vector<Pt> cand = p;
+      for (size_t i : {k, k + 1}) (horizontal ? cand[i].y : cand[i].x) += off;
+      // Only within the grid, where the line's stretches can be recorded.
+      if (!xs_.InRange(cand[k].x) || !ys_.InRange(cand[k].y) || !xs_.InRange(cand[k + 1].x) ||
+          !ys_.InRange(cand[k + 1].y))
+        continue;
+      // The neighbouring segments may shrink to nothing but may not turn round.
+      if (k > 0 && before != kNoDir && cand[k - 1] != cand[k] &&
+          SegmentDir(cand[k - 1], cand[k]) != before)
+        continue;
+      if (k + 2 < cand.size() && after != kNoDir && cand[k + 1] != cand[k + 2] &&
+          SegmentDir(cand[k + 1], cand[k + 2]) != after)
+        continue;
+      if (!edgeEndsInside(cand)) continue;
+      bool fine = true;
+      // Only the moved segment and its two neighbours changed.
+      const size_t lo = k > 0 ? k - 1 : 0, hi = std::min(cand.size() - 1, k + 2);
+      for (size_t i = lo; i < hi && fine; ++i) {
+        if (cand[i] == cand[i + 1]) continue;
+        if (SegmentShared(cand[i], cand[i + 1])) fine = false;
+        const bool stubFirst = i == 0 && s.kind == kPortEnd;
+        const bool stubLast = i + 2 == cand.size() && t.kind == kPortEnd;
+        Pt a = cand[i], b = cand[i + 1];
+        if (stubFirst) a = s.tip;
+        if (stubLast) b = t.tip;
+        if ((stubFirst || stubLast) && Len(cand[i], cand[i + 1]) < clear_) fine = false;
+        if (fine && a != b && SegmentNearRect(a, b, clear_)) fine = false;
+      }
+      if (!fine) continue;
+      p.swap(cand);
+      return true;
+    }
+    return false;
+  };
+  // A shared stretch in an end segment beyond a port's stub: turn a little past the stub tip
+  // (two vertices at one point, apart once the rest of the segment moves aside).
+  auto splitEnd = [&](bool first) {
+    const End& e = first ? s : t;
+    const size_t n = path.size();
+    if (n < 2 || e.kind != kPortEnd) return;
+    const Pt far = first ? path[1] : path[n - 2];
+    if (!SegmentShared(e.p, far) || SegmentShared(e.p, e.tip)) return;
+    const int64_t len = Len(e.p, far);
+    for (int64_t j = clear_; j < len && j <= clear_ + kNudgeTracks * spacing_; ++j) {
+      const Pt m{e.p.x + DirDx(e.dir) * static_cast<int>(j),
+                 e.p.y + DirDy(e.dir) * static_cast<int>(j)};
+      if (SegmentShared(e.p, m)) return;
+      std::vector<Pt> cand = path;
+      cand.insert(first ? cand.begin() + 1 : cand.end() - 1, {m, m});
+      if (move(cand, first ? 2 : cand.size() - 4)) {
+        path.swap(cand);
+        return;
+      }
+    }
+  };
+  splitEnd(true);
+  splitEnd(false);
+  for (int round = 0; round < 2; ++round) {
+    bool moved = false;
+    for (size_t k = 0; k + 1 < path.size(); ++k) {
+      if (path[k] != path[k + 1] && SegmentShared(path[k], path[k + 1]) && move(path, k))
+        moved = true;
+    }
+    if (!moved) break;
+  }
+  SimplifyPath(path);
+}
+
+bool Router::SegmentFree(Pt p, Pt q) {
+  if (p == q) return true;
+  if (!xs_.InRange(p.x) || !ys_.InRange(p.y) || !xs_.InRange(q.x) || !ys_.InRange(q.y))
+    return false;
+  if (SegmentShared(p, q) || SegmentNearRect(p, q, clear_)) return false;
+  // Nor closer than the spacing beside an earlier line.
+  const bool horizontal = p.y == q.y;
+  Axis& along = horizontal ? ys_ : xs_;
+  const int coord = horizontal ? p.y : p.x;
+  if (spacing_ > 1 && along.OccupiedNear(coord, spacing_ - 1)) {
+    const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
+    const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
+    for (int k = 1; k < spacing_; ++k) {
+      for (int side : {coord - k, coord + k}) {
+        const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
+        if (near && OccOverlap(*near, a, b) > 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void Router::Straighten(const End& s, const End& t, std::vector<Pt>& path) {
+  auto turnsBack = [](Pt a, Pt b, Pt c) {
+    const int d1 = SegmentDir(a, b), d2 = SegmentDir(b, c);
+    return d1 != kNoDir && d2 != kNoDir && d2 == Opposite(d1);
+  };
+  bool changed = true;
+  while (changed && path.size() >= 4) {
+    changed = false;
+    const size_t n = path.size();
+    // An edge end may move along its edge: a straight run from a later vertex to the edge.
+    for (int side = 0; side < 2 && !changed; ++side) {
+      const End& e = side == 0 ? s : t;
+      if (e.kind != kEdgeEnd) continue;
+      for (size_t m = 1; m + 1 < n && !changed; ++m) {
+        const size_t j = side == 0 ? n - 1 - m : m;  // the vertex that keeps its place
+        const Pt v = path[j];
+        const Pt edge{e.p.x, v.y};
+        if (v.y < 1 || v.y > height_ - 2) continue;
+        if (SegmentDir(side == 0 ? edge : v, side == 0 ? v : edge) !=
+            (side == 0 ? e.dir : Opposite(e.dir)))
+          continue;
+        const Pt next = side == 0 ? path[j + 1] : path[j - 1];
+        if (side == 0 ? turnsBack(edge, v, next) : turnsBack(next, v, edge)) continue;
+        if (!SegmentFree(edge, v)) continue;
+        std::vector<Pt> cand;
+        if (side == 0) {
+          cand.push_back(edge);
+          cand.insert(cand.end(), path.begin() + static_cast<std::ptrdiff_t>(j), path.end());
+        } else {
+          cand.assign(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+          cand.push_back(edge);
+        }
+        SimplifyPath(cand);
+        if (cand.size() < n && PathClear(s, t, cand)) {
+          path.swap(cand);
+          changed = true;
+        }
+      }
+    }
+    // Between two vertices clear of the end segments: one corner, or none, where clear.
+    for (size_t i = 1; i + 2 < n && !changed; ++i) {
+      for (size_t j = n - 2; j >= i + 2 && !changed; --j) {
+        const Pt a = path[i], b = path[j];
+        for (const Pt c : {Pt{b.x, a.y}, Pt{a.x, b.y}}) {
+          if (turnsBack(path[i - 1], a, c == a ? b : c) ||
+              turnsBack(c == b ? a : c, b, path[j + 1]))
+            continue;
+          if (!SegmentFree(a, c) || !SegmentFree(c, b)) continue;
+          std::vector<Pt> cand(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          cand.push_back(c);
+          cand.insert(cand.end(), path.begin() + static_cast<std::ptrdiff_t>(j), path.end());
+          SimplifyPath(cand);
+          if (cand.size() < n && PathClear(s, t, cand)) {
+            path.swap(cand);
+            changed = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
 std::vector<Pt> Router::SimpleFallback(const End& s, const End& t) const {
   std::vector<Pt> path;
   const Pt tFirst = t.kind == kPortEnd ? t.tip : t.p;
@@ -900,7 +1259,7 @@ RouteResult Router::Route(Pt a, Pt b) {
       found = true;
     } else if (!planned.empty()) {
       budget_ = kShortcutBudget;
-      found = Search(from, to, false, result.path);
+      found = Search(from, to, kStrict, result.path);
       budget_ = kMaxExpansions;
       if (!found || PathCost(from, result.path) > shortcutCost_) {
         result.path = std::move(planned);
@@ -908,11 +1267,29 @@ RouteResult Router::Route(Pt a, Pt b) {
       }
     }
   }
-  if (!found && !crowded) found = Search(from, to, false, result.path);
+  if (!found && !crowded) found = Search(from, to, kStrict, result.path);
+  if (!found && !crowded) {
+    // No clear line (or none found in time): keep clear of the rectangles and run along
+    // earlier lines where there is no other way, then move each such stretch to the nearest
+    // free track beside it.
+    budget_ = kFallbackBudget;
+    found = Search(from, to, kLinesSoft, result.path);
+    // Failing that, nearly the way round the rectangles alone.
+    if (!found) found = Search(from, to, kLinesCheap, result.path);
+    budget_ = kMaxExpansions;
+    if (found) {
+      Nudge(from, to, result.path);
+      result.fallback = !PathClear(from, to, result.path);
+    }
+  }
   if (!found) {
     result.fallback = true;
-    found = Search(from, to, true, result.path);
+    budget_ = kFallbackBudget;
+    found = Search(from, to, kAllSoft, result.path);
+    budget_ = kMaxExpansions;
+    if (found) Nudge(from, to, result.path);
   }
+  if (found && !result.fallback) Straighten(from, to, result.path);
   if (found && reverse) std::reverse(result.path.begin(), result.path.end());
   if (!found) result.path = SimpleFallback(s, t);
   for (auto& [axis, v] : added) axis->Remove(v);

@@ -11,7 +11,10 @@
 // crossings + closeness to parallel paths, never entering a grown rectangle and never sharing
 // a collinear stretch with an earlier path. Line data (blocked intervals, occupied intervals)
 // is indexed by coordinate, so a move costs a few array reads and binary searches, and nothing
-// is rebuilt per path.
+// is rebuilt per path. Lines to an edge are estimated by a distance field to that edge round
+// the rectangles. A found line is straightened where one corner does for several bends; a
+// line with no clear path is searched again with the earlier lines soft and its shared
+// stretches moved to free tracks (see Nudge).
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -29,8 +32,7 @@ struct Interval {
 struct Line {
   bool blockedReady = false;
   std::vector<Interval> blocked;  // merged open intervals where the line enters a grown rectangle
-  std::vector<Interval> occ;      // closed stretches used by committed paths, sorted by start
-  std::vector<int> occMax;        // prefix maxima of occ[i].e
+  std::vector<Interval> occ;      // union of the closed stretches of committed paths, sorted
 };
 
 // The line coordinates along one axis, indexed by coordinate for constant-time look-up.
@@ -87,12 +89,15 @@ class Axis {
 };
 
 // Lines that exist over one stretch only: the segments of committed paths and the tracks beside
-// them. They are bucketed by the coordinate along them, so a move across them finds the next
-// one that holds its own line in a few reads; the grid therefore does not fill up with tracks
-// far from the paths that opened them.
+// them. They are bucketed by the coordinate along them (cells of kCell) and by their own
+// coordinate (blocks of kBlock), so a move across them finds the next one that holds its own
+// line in a few reads, and a long line costs one short sorted insert per cell it spans; the
+// grid therefore does not fill up with tracks far from the paths that opened them. Lines of
+// one coordinate that overlap or meet in a bucket are kept as their union.
 class LocalLines {
  public:
-  void Reset(int lo, int hi);
+  // `at` runs along the lines over atLo..atHi, their own coordinates over cLo..cHi.
+  void Reset(int atLo, int atHi, int cLo, int cHi);
   // A line at coordinate c holding the points a..b along it.
   void Add(int c, int a, int b);
   // The least line coordinate above v (the greatest below v) that holds `at`, when it is
@@ -105,12 +110,21 @@ class LocalLines {
     int c, a, b;
   };
   static constexpr int kCell = 32;
-  size_t CellOf(int at) const {
-    return static_cast<size_t>(std::clamp((int64_t{at} - lo_) / kCell, int64_t{0},
-                                          static_cast<int64_t>(cells_.size()) - 1));
+  static constexpr int kBlock = 128;
+  int CellOf(int at) const {
+    return static_cast<int>(
+        std::clamp((int64_t{at} - atLo_) / kCell, int64_t{0}, int64_t{cellCount_} - 1));
   }
-  int lo_ = 0;
-  std::vector<std::vector<Entry>> cells_;  // each sorted by c
+  int BlockOf(int c) const {
+    return static_cast<int>(
+        std::clamp((int64_t{c} - cLo_) / kBlock, int64_t{0}, int64_t{blockCount_} - 1));
+  }
+  const std::vector<Entry>& Bucket(int cell, int block) const {
+    return buckets_[static_cast<size_t>(cell) * static_cast<size_t>(blockCount_) +
+                    static_cast<size_t>(block)];
+  }
+  int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1;
+  std::vector<std::vector<Entry>> buckets_;  // each sorted by c, then a
 };
 
 // Buckets of rectangle (or tag) numbers over the routing bounds.
@@ -153,6 +167,12 @@ class Router {
   // a rectangle's clearance, since a shared stretch hides which line goes where.
   static constexpr int64_t kSharedCost = 400;
   static constexpr int64_t kTouchCost = 200;  // meeting an earlier path end-on at one point
+  // Per unit run along an earlier line in the fallback that keeps clear of the rectangles: the
+  // stretch is moved to a free track afterwards, so the search need not go far round it.
+  static constexpr int64_t kNudgedCost = 60;
+  // The same in the last fallback that keeps clear of the rectangles, where crossings and
+  // closeness cost nothing: nearly the way round the rectangles alone, cheap to find.
+  static constexpr int64_t kCheapSharedCost = 4;
   // The search starts as plain A*; crossings and closeness make the real cost of a long line
   // far larger than any cheap estimate, so after kStageAt[i] expansions it turns into weighted
   // A* (the estimate's distance times w = kStageWeight[i]) rather than flooding the drawing. In
@@ -164,12 +184,24 @@ class Router {
   static constexpr int kStageAt[kStages] = {300, 900, 2400};
   static constexpr int64_t kStageWeight[kStages] = {2, 4, 8};
   static constexpr size_t kBendStages = 2;
-  static constexpr int kMaxExpansions = 200000;
+  // Expansions of a search by the rules (lines of the benchmark scenes up to 1,000 blocks take
+  // at most about 30,000); beyond that the fallback finds a line sooner.
+  static constexpr int kMaxExpansions = 60000;
+  // Expansions of each fallback search.
+  static constexpr int kFallbackBudget = 30000;
+  // How many tracks a shared stretch may move aside when a fallback line is nudged.
+  static constexpr int kNudgeTracks = 6;
   // Expansions the search gets to beat a planned line to an edge before the plan is taken.
   static constexpr int kShortcutBudget = 800;
   // How far a track reaches beyond the ends of the segment that opened it.
   static constexpr int kTrackReach = 100;
   static constexpr int kMaxCoordinate = 1 << 22;
+  // Raster of the distance fields to the edges: fine enough that the narrowest channel of the
+  // layout grid (12 units between grown rectangles) keeps a row of open cells.
+  static constexpr int kFieldCell = 8;
+  // Largest field, in cells of 4 bytes: a larger drawing goes without, and the estimate then
+  // only sees a rectangle ahead on the row.
+  static constexpr int64_t kFieldMaxCells = int64_t{1} << 22;
 
   Router(int width, int height);
 
@@ -212,8 +244,31 @@ class Router {
   void AddPathLines(const std::vector<Pt>& path);
   // A local line at v holding a..b, reaching `reach` further each way but not past an obstacle.
   void AddChannelLine(bool horizontal, int v, int a, int b, int reach);
-  bool Search(const End& s, const End& t, bool soft, std::vector<Pt>& out);
+  // What a search may do: kStrict keeps every rule; kLinesSoft keeps clear of the rectangles
+  // but may run along earlier lines at a cost; kLinesCheap keeps clear of the rectangles and
+  // sees earlier lines only as a small cost of running along them (no crossings, no
+  // closeness), so that it goes nearly the way round the rectangles alone; kAllSoft turns
+  // every rule into a cost.
+  enum Rules { kStrict, kLinesSoft, kLinesCheap, kAllSoft };
+  bool Search(const End& s, const End& t, int rules, std::vector<Pt>& out);
   std::vector<Pt> SimpleFallback(const End& s, const End& t) const;
+  // True when the open stretch p..q runs along a stretch of an earlier line.
+  bool SegmentShared(Pt p, Pt q);
+  // True when p..q comes closer than `grow` to a rectangle (grow 0: enters one).
+  bool SegmentNearRect(Pt p, Pt q, int grow) const;
+  // True when the path from s to t keeps every rule (ends, stubs, clearance, no shared stretch).
+  bool PathClear(const End& s, const End& t, const std::vector<Pt>& path);
+  // Moves each segment that runs along an earlier line sideways to the nearest offset where it
+  // and its two neighbours keep clear of rectangles and of earlier lines; segments at ports
+  // and free ends stay.
+  void Nudge(const End& s, const End& t, std::vector<Pt>& path);
+  // True when p..q keeps every rule on its own: inside the grid, clear of the rectangles, along
+  // no earlier line and not closer than the spacing beside one.
+  bool SegmentFree(Pt p, Pt q);
+  // Fewer bends where the search left a staircase: replaces a run of vertices by one corner (or
+  // a straight segment, or a straight run to an edge end) where that is free, keeping the
+  // ends, their stubs and headings.
+  void Straighten(const End& s, const End& t, std::vector<Pt>& path);
   // A clear line from port `s` to edge `t` (in that direction) planned as runs along rows
   // towards the edge joined by jogs along columns, each jog to the row that then runs furthest;
   // a port facing across the edge's heading first leaves along its stub. Every vertex is a stop
@@ -225,9 +280,16 @@ class Router {
   int64_t PathCost(const End& s, const std::vector<Pt>& path);
   const std::vector<Interval>& Blocked(Line& line, bool horizontal, int coord);
   // Cost of a move from p to q (one axis), -1 when strict and not allowed.
-  int64_t MoveCost(Pt p, Pt q, bool soft);
-  int64_t StubPenalty(Pt p, Pt q, bool& ok);
+  int64_t MoveCost(Pt p, Pt q, int rules);
+  // MoveCost(p, q, kStrict) >= 0, without counting the cost.
+  bool MoveAllowed(Pt p, Pt q);
+  // Cost of a stub; ok is false when the rules do not allow it.
+  int64_t StubPenalty(Pt p, Pt q, int rules, bool& ok);
   int64_t Heuristic(int x, int y, int dir, const End& t);
+  // Length of the shortest way from (x, y) to the left (side 0) or right edge round the grown
+  // rectangles, ignoring the lines, on a raster of kFieldCell units; -1 when there is none.
+  int64_t EdgeDistance(int side, int x, int y);
+  void BuildEdgeField(int side);
   bool PointInGrown(Pt p, int grow, int skipRect) const;
   int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t);
   // The next stop from p heading d: the nearest line across the move, global or local.
@@ -266,6 +328,13 @@ class Router {
   bool softSearch_ = false;
   int budget_ = kMaxExpansions;  // expansions the current search may take
   int64_t shortcutCost_ = -1;
+  struct EdgeField {
+    bool ready = false;
+    std::vector<int32_t> d;  // cells from the edge, negative where it cannot be reached
+  };
+  EdgeField edgeField_[2];
+  std::vector<uint32_t> fieldQueue_;
+  int fieldNx_ = 1, fieldNy_ = 1;
 };
 
 // Keeps at most `capacity` vertices of an orthogonal path, still joined to both of its ends.

@@ -110,4 +110,117 @@ TEST(RouterProperties, EveryPathOfFiveHundredScenesPassesTheChecker) {
               paths ? static_cast<double>(excessBends) / paths : 0.0);
 }
 
+// A flowsheet-like scene on the layout grid (columns 80 apart, rows 50 apart): plain blocks,
+// valves and columns (a column keeps the rows above and below it free, so no two blocks
+// overlap), inlets on left faces, outlets on right faces (and a column's top and bottom),
+// links to the next columns, feeds from the left edge, products to the right edge and
+// recycles running backwards. Every end has a clear way out.
+GeneratedScene GridScene(unsigned seed, int columns, int rows, int* width) {
+  std::mt19937 rng(seed);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct Block {
+    int x, y, w, h;
+    bool column;
+    std::vector<int> ends[4];  // left, top, right, bottom: end numbers in order
+  };
+  std::vector<Block> blocks;
+  std::vector<std::vector<int>> byColumn(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    for (int r = 0; r < rows; ++r) {
+      if (uni(0, 99) < 12) continue;
+      const int kind = uni(0, 99);
+      const bool column = kind < 10 && r + 2 < rows;
+      Block b{80 * (c + 1), 50 * (r + 1 + (column ? 1 : 0)), 40, 30, column, {}};
+      if (column) b.w = 34, b.h = 100;
+      if (kind >= 80) b.w = 30, b.h = 16;
+      byColumn[static_cast<size_t>(c)].push_back(static_cast<int>(blocks.size()));
+      blocks.push_back(b);
+      if (column) r += 2;
+    }
+  }
+  std::vector<std::pair<int, int>> links;  // block numbers, -1 for an edge
+  const int n = static_cast<int>(blocks.size());
+  auto pick = [&](int c) {
+    const auto& list = byColumn[static_cast<size_t>(std::clamp(c, 0, columns - 1))];
+    return list.empty() ? -1 : list[static_cast<size_t>(uni(0, static_cast<int>(list.size()) - 1))];
+  };
+  for (int b = 0; b < n; ++b) {
+    const int c = blocks[static_cast<size_t>(b)].x / 80 - 1;
+    if (c + 1 < columns) {
+      const int to = pick(c + uni(1, 2));
+      if (to >= 0 && to != b) links.emplace_back(b, to);
+    }
+    const int extra = uni(0, 99);
+    if (extra < 25) links.emplace_back(-1, b);
+    if (extra >= 25 && extra < 45) links.emplace_back(b, -1);
+    if (extra >= 45 && extra < 60 && c >= 2) {
+      const int to = pick(c - uni(2, 5));
+      if (to >= 0 && to != b) links.emplace_back(b, to);
+    }
+  }
+  std::shuffle(links.begin(), links.end(), rng);
+  struct EndAt {
+    int block, face;
+  };
+  std::vector<EndAt> ends;
+  std::vector<int> outlets(static_cast<size_t>(n), 0);
+  for (const auto& [from, to] : links) {
+    for (int side = 0; side < 2; ++side) {
+      const int b = side == 0 ? from : to;
+      int face = 0;
+      if (b >= 0 && side == 0) {
+        const int k = outlets[static_cast<size_t>(b)]++;
+        face = blocks[static_cast<size_t>(b)].column && k < 2 ? (k == 0 ? 1 : 3) : 2;
+      }
+      if (b >= 0)
+        blocks[static_cast<size_t>(b)].ends[face].push_back(static_cast<int>(ends.size()));
+      ends.push_back(EndAt{b, face});
+    }
+  }
+  int maxX = 0;
+  for (const Block& b : blocks) maxX = std::max(maxX, b.x);
+  *width = std::max(1000, maxX + 120);
+  std::vector<std::pair<int, int>> at(ends.size());
+  for (const Block& b : blocks) {
+    for (int f = 0; f < 4; ++f) {
+      const int count = static_cast<int>(b.ends[f].size());
+      const int extent = (f == 0 || f == 2) ? b.h : b.w;
+      const int step = extent / (count + 2);
+      for (int i = 0; i < count; ++i) {
+        const int along = (-step * (count - 1)) / 2 + i * step;
+        auto& p = at[static_cast<size_t>(b.ends[f][static_cast<size_t>(i)])];
+        if (f == 0 || f == 2) {
+          p = {b.x + (f == 0 ? -b.w / 2 : b.w / 2), b.y + along};
+        } else {
+          p = {b.x + along, b.y + (f == 1 ? -b.h / 2 : b.h / 2)};
+        }
+      }
+    }
+  }
+  GeneratedScene g;
+  for (const Block& b : blocks)
+    g.rects.push_back(Rect{b.x - b.w / 2, b.x + b.w / 2, b.y - b.h / 2, b.y + b.h / 2});
+  for (size_t i = 0; i + 1 < ends.size(); i += 2) {
+    StreamEnds s{1, RoutingArea::EDGE_Y, *width - 2, RoutingArea::EDGE_Y};
+    if (ends[i].block >= 0) s.x1 = at[i].first, s.y1 = at[i].second;
+    if (ends[i + 1].block >= 0) s.x2 = at[i + 1].first, s.y2 = at[i + 1].second;
+    g.streams.push_back(s);
+  }
+  return g;
+}
+
+TEST(RouterProperties, FlowsheetGridScenesHaveNoInvalidLinesAndNoOverlaps) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    int width = 0;
+    const GeneratedScene g = GridScene(seed, 26, 18, &width);
+    const auto out = routing_test::RouteAll(width, 1080, g.rects, g.streams);
+    const auto r = geomcheck::Check(out.scene);
+    ASSERT_GE(r.paths, 150) << "seed " << seed;
+    EXPECT_EQ(r.invalidPaths, 0) << "seed " << seed << "\n" << geomcheck::ReportText(r);
+    EXPECT_EQ(r.endFaultPaths, 0) << "seed " << seed << "\n" << geomcheck::ReportText(r);
+    EXPECT_EQ(r.collinearOverlaps, 0) << "seed " << seed << "\n" << geomcheck::ReportText(r);
+    EXPECT_EQ(r.tagsInsideRects, 0) << "seed " << seed;
+  }
+}
+
 }  // namespace

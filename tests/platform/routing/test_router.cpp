@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "RouteHarness.h"
@@ -153,13 +154,16 @@ TEST(Router, PortInsideASealedRingGetsTheFallback) {
 }
 
 TEST(Router, FeedToAPortBehindABlockStepsRoundItWithTwoBends) {
-  // The straight line at the port's height runs through the first block.
+  // The straight line at the port's height runs through the first block. The second area is
+  // too large for a distance field to the edge, so the estimate works without one there.
   const std::vector<Rect> rects = {Plain(160, 200), Plain(320, 200)};
-  auto out = RouteAll(kW, kH, rects, {{1, kE, 300, 200}});
-  const auto r = geomcheck::Check(out.scene);
-  ExpectClean(r);
-  EXPECT_EQ(r.bendLowerBound, 0);
-  EXPECT_EQ(r.bends, 2) << geomcheck::ReportText(r);
+  for (const auto& [w, h] : {std::pair<int, int>{kW, kH}, std::pair<int, int>{10000, 30000}}) {
+    auto out = RouteAll(w, h, rects, {{1, kE, 300, 200}});
+    const auto r = geomcheck::Check(out.scene);
+    ExpectClean(r);
+    EXPECT_EQ(r.bendLowerBound, 0);
+    EXPECT_EQ(r.bends, 2) << "area " << w << " x " << h << "\n" << geomcheck::ReportText(r);
+  }
 }
 
 TEST(Router, LongFeedJogsBetweenCorridorsWithTheFewestBends) {
@@ -388,3 +392,52 @@ TEST(RouterTag, DegenerateInputs) {
 }
 
 }  // namespace
+
+TEST(RouterFallback, LinesSqueezedThroughANarrowGapKeepClearOfTheWalls) {
+  // A block closed in by four walls with one gap of 12 units (grown by the clearance) on the
+  // right: seven lines from its right face to a block outside all have to pass the gap, which
+  // has room for fewer tracks at the full spacing. The last ones cannot be routed by the rules
+  // as they stand; they run through the gap closer than the spacing, never along another line
+  // and never inside a wall's clearance.
+  const std::vector<Rect> rects = {Rect{440, 560, 440, 560}, Rect{360, 380, 360, 640},
+                                   Rect{620, 640, 360, 490}, Rect{620, 640, 510, 640},
+                                   Rect{360, 640, 360, 380}, Rect{360, 640, 620, 640},
+                                   Rect{800, 840, 440, 560}};
+  std::vector<StreamEnds> streams;
+  for (int i = 0; i < 7; ++i) streams.push_back({560, 464 + 12 * i, 800, 464 + 12 * i});
+  auto out = RouteAll(kW, kH, rects, streams);
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_GT(r.closeParallels, 0) << geomcheck::ReportText(r);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+    bool throughGap = false;
+    const auto& v = out.scene.paths[i].vertices;
+    for (size_t k = 1; k < v.size(); ++k) {
+      if (v[k].y == v[k - 1].y && std::min(v[k].x, v[k - 1].x) <= 620 &&
+          std::max(v[k].x, v[k - 1].x) >= 640)
+        throughGap |= v[k].y >= 494 && v[k].y <= 506;
+    }
+    EXPECT_TRUE(throughGap) << "line " << i;
+  }
+}
+
+TEST(Router, FeedFindsTheOneOpeningOfAWallAcrossTheDrawing) {
+  // A wall from the top of the drawing to the bottom with one opening of 12 units (once grown
+  // by the clearance) far below the port's row: the feed passes through it, with two bends.
+  const std::vector<Rect> rects = {Rect{400, 440, 0, 700}, Rect{400, 440, 720, 1000},
+                                   Plain(700, 200)};
+  auto out = RouteAll(kW, kH, rects, {{1, kE, 680, 200}});
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  EXPECT_EQ(out.status[0], RoutingArea::ROUTE_CLEAR);
+  EXPECT_EQ(r.bends, 2) << geomcheck::ReportText(r);
+  bool throughOpening = false;
+  const auto& v = out.scene.paths[0].vertices;
+  for (size_t k = 1; k < v.size(); ++k) {
+    if (v[k].y == v[k - 1].y && std::min(v[k].x, v[k - 1].x) <= 400 &&
+        std::max(v[k].x, v[k - 1].x) >= 440)
+      throughOpening |= v[k].y >= 704 && v[k].y <= 716;
+  }
+  EXPECT_TRUE(throughOpening) << geomcheck::ReportText(r);
+}
