@@ -32,6 +32,7 @@ void Report(benchmark::State& state, const layout::detail::SearchStats& stats) {
   state.counters["trials"] = static_cast<double>(stats.trials);
   state.counters["layouts"] = static_cast<double>(stats.layouts);
   state.counters["partial"] = static_cast<double>(stats.partialLayouts);
+  state.counters["indexed"] = static_cast<double>(stats.exchanges + stats.edgeShifts);
   state.counters["cyclesRun"] = static_cast<double>(stats.cyclesRun);
   state.counters["period"] = static_cast<double>(stats.cyclePeriod);
 }
@@ -119,6 +120,12 @@ void BM_ArrangeGBlocks(benchmark::State& state) {
   TimeSearch(state, GeneratedGraph(state), [](BlockGList& list) { list.ArrangeGBlocks(); });
 }
 
+// The sizes of the largest drawings, timed once each. They take seconds, so they run only when
+// the program is given --large_graphs.
+void BM_ArrangeLargeGraph(benchmark::State& state) {
+  TimeSearch(state, GeneratedGraph(state), [](BlockGList& list) { list.ArrangeGBlocks(); });
+}
+
 void BM_ArrangeReference(benchmark::State& state) {
   TimeSearch(state, GeneratedGraph(state),
              [](BlockGList& list) { layout::detail::ArrangeReference(list, nullptr); });
@@ -168,4 +175,27 @@ BENCHMARK(BM_ArrangePipelineReference)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int kept = 1;
+  bool large = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--large_graphs") {
+      large = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (large) {
+    benchmark::RegisterBenchmark("BM_ArrangeLargeGraph", BM_ArrangeLargeGraph)
+        ->ArgsProduct({{3000}, {0, 1}})
+        ->ArgNames({"nodes", "seed"})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

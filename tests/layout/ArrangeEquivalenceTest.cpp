@@ -1,5 +1,5 @@
 // The fast search must leave exactly what the reference search leaves, on flowsheet-like
-// graphs of every size up to 300 nodes.
+// graphs of every size up to 300 nodes and on a few larger ones.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -89,6 +89,26 @@ TEST(EquivalenceRegressionTest, RepeatedOutletAmongPassiveOutletsInARepeatingCyc
 
 INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, EquivalenceTest, ::testing::Range(0, kGraphs));
 
+// Larger graphs reach deep below the row limit, where most trials are scored from the index of
+// the kept placement, and keep many nodes swapping equal-score outlets for hundreds of cycles.
+struct LargeCase {
+  int nodes;
+  uint32_t seed;
+  bool tightLimits;
+};
+
+class LargeEquivalenceTest : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(LargeEquivalenceTest, FastSearchLeavesWhatTheReferenceLeaves) {
+  const LargeCase& c = GetParam();
+  ExpectSameOutcome(GenerateFlowsheet(c.nodes, c.seed), c.tightLimits);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, LargeEquivalenceTest,
+                         ::testing::Values(LargeCase{480, 0x1a2b0001u, false},
+                                           LargeCase{520, 0x1a2b0002u, false},
+                                           LargeCase{450, 0x1a2b0003u, true}));
+
 // The generated set must reach the shortcuts of the fast search, or the comparison above would
 // not test them.
 TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
@@ -100,6 +120,11 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int shifted = 0;
   int wholeLoops = 0;
   int reusedRuns = 0;
+  int exchanges = 0;
+  int edgeShifts = 0;
+  int indexedRests = 0;
+  int lowNodes = 0;
+  int nearLimit = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -118,6 +143,11 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.shiftedReplays > 0) ++shifted;
     if (stats.wholeLoopReplays > 0) ++wholeLoops;
     if (stats.reusedSlotRuns > 0) ++reusedRuns;
+    if (stats.exchanges > 0) ++exchanges;
+    if (stats.edgeShifts > 0) ++edgeShifts;
+    if (stats.fastShiftedRests > 0) ++indexedRests;
+    if (stats.lowNodeTrials > 0) ++lowNodes;
+    if (stats.nearLimitTrials > 0) ++nearLimit;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -126,7 +156,12 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(replayed, kGraphs / 2);
   EXPECT_GT(shifted, 10);
   EXPECT_GT(wholeLoops, 2);
-  EXPECT_GT(reusedRuns, kGraphs / 2);
+  EXPECT_GT(reusedRuns, kGraphs / 4);
+  EXPECT_GT(exchanges, kGraphs / 2);
+  EXPECT_GT(edgeShifts, kGraphs / 2);
+  EXPECT_GT(indexedRests, 10);
+  EXPECT_GT(lowNodes, kGraphs / 2);
+  EXPECT_GT(nearLimit, kGraphs / 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "layout/BlockGList.h"
 #include "layout/LayoutConstants.h"
 #include "layout/detail/EvalMath.h"
+#include "layout/detail/RankIndex.h"
 
 namespace layout::detail {
 
@@ -119,6 +120,18 @@ struct Pass {
 // kept so far is recorded (the base pass); a kept replay of the first kind updates that
 // record in place, other kept trials record a new base pass, and a trial the replay cannot
 // settle gets a whole pass.
+//
+// Trials scored without a replay. Most trials move whole parts of the pass by a number of
+// rows and nothing else: swapping two outlets whose blocks (the nodes each one places) have
+// no link between them exchanges the two blocks, and swapping a right-edge link with the first
+// counted link of a loop moves everything from that slot on by one row. The score of such a
+// move follows from an index of the base pass by placement position: the scored links out of
+// each node (a parent's row overflow changes with its row), the number of links spanning each
+// position (a link's row distance changes by the shift when exactly one end moves), and the
+// largest row up to each position (which tells that those distances keep their sign; the few
+// nodes lying too low are scored link by link). A kept exchange updates the base pass and the
+// index in place; the rows of the rest of the pass after a replay that changed the row count
+// come from the same index.
 //
 // Passive outlets. An outlet of node f that is already placed when f's loop starts only adds
 // a row and its displacement, whatever its position: permuting such outlets among themselves
@@ -277,13 +290,19 @@ class FastArranger {
             }
             bool replayed = false;
             const int64_t s = Evaluate(j, k, st, &replayed);
-            Remember(j, s);
+            // Only a quiet cycle's scores are read again, and a cycle that kept a swap
+            // changing the walk is not quiet.
+            if (!keptWalked) Remember(j, s);
             if (s > best) {
               SwapSlots(slot);
             } else {
               kept.push_back(slot);
               keptWalked = true;
-              if (replayed && replayShift_ == 0) {
+              if (exchange_.valid) {
+                CommitExchange(s);
+              } else if (edgeShift_.valid) {
+                CommitEdgeShift(s);
+              } else if (replayed && replayShift_ == 0) {
                 CommitReplay(j, replayFrom_, replayTo_, s);
               } else {
                 Rebase(st);
@@ -313,6 +332,9 @@ class FastArranger {
                   out_.begin() + begin_[v + 1]);
     }
     Rebase(st);
+    st.fastShiftedRests = fastRests_;
+    st.lowNodeTrials = lowNodeTrials_;
+    st.nearLimitTrials = nearLimitTrials_;
   }
 
   // Writes the outlet orders, the positions of the last pass and its parameters into the list.
@@ -504,6 +526,8 @@ class FastArranger {
   // evaluated trial or a passive claim fails.
   bool SettleEachNode(const std::vector<int>& active, int64_t best, int remaining,
                       SearchStats& st) {
+    // The index describes the base pass; it is built before the orders are tried out in place.
+    if (!indexValid_) BuildIndex();
     std::vector<std::pair<int, std::vector<int>>> finals;
     std::vector<int> base;
     std::vector<unsigned char> basePassive;
@@ -703,6 +727,7 @@ class FastArranger {
 
   void Rebase(SearchStats& st) {
     ++baseVersion_;
+    indexValid_ = false;
     baseScore_ = Walk(base_, true);
     ++st.layouts;
     ++st.rebases;
@@ -712,6 +737,8 @@ class FastArranger {
   // After a replay, CommitReplay can make that pass the base.
   int64_t Evaluate(int j, int k, SearchStats& st, bool* replayed = nullptr) {
     int64_t s = 0;
+    exchange_.valid = false;
+    edgeShift_.valid = false;
     const bool ok = ReplayPair(j, k, s, st);
     return Finish(ok, s, st, replayed);
   }
@@ -740,6 +767,7 @@ class FastArranger {
   // the base pass: the replayed nodes take their new records. The replay used as many rows and
   // events as the base pass, so nothing after it moves.
   void CommitReplay(int j, int from, int to, int64_t score) {
+    if (indexValid_) IndexTouched(j, replayed_, -1);
     auto copySlots = [&](int lo, int hi) {
       for (int s = lo; s < hi; ++s) {
         if (out_[s] != LINK_RIGHT_EDGE) slotTick_[s] = tslotTick_[s];
@@ -769,6 +797,15 @@ class FastArranger {
     copySlots(begin_[j] + from, begin_[j] + to);
     baseScore_ = score;
     ++baseVersion_;
+    if (indexValid_) {
+      IndexTouched(j, replayed_, +1);
+      RefreshPositions(rank_[j], rank_[j] + 1);
+      int lo = static_cast<int>(order_.size());
+      for (int c : replayed_) lo = std::min(lo, rank_[c]);
+      const int hi = lo + static_cast<int>(replayed_.size());
+      IndexRows(lo, hi);
+      RefreshPositions(lo, hi);
+    }
   }
 
   // Row and row offset of a node placed before j's loop, as they stand while j's loop runs:
@@ -981,7 +1018,13 @@ class FastArranger {
       for (int w : replayed_) {
         if (trowOff_[w] != B.rowOff[w]) return false;
       }
-      score = baseScore_ + local + ShiftedRest(j, end);
+      int64_t rest = 0;
+      if (FastShiftedRest(end, original.rows, rest)) {
+        ++fastRests_;
+      } else {
+        rest = ShiftedRest(j, end);
+      }
+      score = baseScore_ + local + rest;
       return true;
     }
 
@@ -1011,6 +1054,15 @@ class FastArranger {
     if (!base_.Placed(j)) return false;
     const int b = begin_[j];
     const SlotStart at = StartOfSlot(j, k);
+    if (TryExchange(j, k, at, score)) {
+      ++st.exchanges;
+      replayShift_ = 0;
+      return true;
+    }
+    if (TryEdgeShift(j, k, at, score)) {
+      ++st.edgeShifts;
+      return true;
+    }
     // The base pass ran these two slots in the other order.
     std::swap(out_[b + k], out_[b + k + 1]);
     std::swap(passive_[b + k], passive_[b + k + 1]);
@@ -1063,6 +1115,572 @@ class FastArranger {
     const SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
     return RunRange<false>(j, 0, NumOuts(j), at, UINT32_MAX, original);
   }
+
+  // Index of the base pass by placement position, so that a trial which moves every node
+  // placed after some point by the same number of rows is scored without visiting those nodes:
+  // per node the number of scored links out of it (a shift changes the row overflow of each),
+  // every scored link as the span of positions between its two ends (a shift changes the row
+  // distance of exactly the links that span the point), and the largest row up to each
+  // position (to know that those distances keep their sign).
+
+  // The child of link `slot` of the placed node p when the base pass scores that link, or -1
+  // (right edge, left edge, a node not placed by the time the link is followed).
+  int ScoredChild(int slot) const {
+    const int c = out_[slot];
+    if (c <= 0 || c >= n_) return -1;
+    if (!base_.Placed(c) || base_.placedTick[c] > slotTick_[slot] + 1) return -1;
+    return c;
+  }
+
+  // Adds (sign 1) or takes out (sign -1) the scored links out of the placed node p.
+  void IndexLinksOut(int p, int sign) {
+    if (p == 0 || !base_.Placed(p)) return;
+    int64_t count = 0;
+    for (int s = begin_[p]; s < begin_[p + 1]; ++s) {
+      if (ScoredChild(s) >= 0) ++count;
+    }
+    linksByRow_.Add(RowKey(p), sign * count);
+    if (sign > 0) linksOutOf_[p] = count;
+  }
+
+  // The row at which a node's links are scored: a node's row changes after placement only
+  // when it has one outlet, and then after that outlet's link.
+  int RowKey(int v) const { return std::clamp(rowAtPlace_[v], 0, std::max(rowKeys_ - 1, 0)); }
+
+  // The spans of the links at one end of which the node at position i lies: +1 for each whose
+  // other end comes later, -1 for each whose other end comes earlier. Links out of the left
+  // edge have no rows to score and are left out.
+  int64_t SpanEnds(int i) const {
+    const int v = order_[i];
+    int64_t ends = 0;
+    if (v != 0) {
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c >= 0 && c != v) ends += rank_[c] > i ? 1 : -1;
+      }
+    }
+    for (int q = inBegin_[v]; q < inBegin_[v + 1]; ++q) {
+      const int u = inSources_[q];
+      if (u == 0 || u == v || !base_.Placed(u)) continue;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        if (out_[s] == v && ScoredChild(s) == v) ends += rank_[u] > i ? 1 : -1;
+      }
+    }
+    return ends;
+  }
+
+  // Recomputes what positions [lo, hi) hold in spanEnds_ and linksAt_, and the running sums
+  // from there: up to hi when the sums over the range did not change (the same nodes traded
+  // places), else to the end.
+  void RefreshPositions(int lo, int hi) {
+    const int m = static_cast<int>(order_.size());
+    for (int i = lo; i < hi; ++i) {
+      spanEnds_[i] = SpanEnds(i);
+      linksAt_[i] = order_[i] == 0 ? 0 : linksOutOf_[order_[i]];
+    }
+    const int64_t spansAfter = spansBefore_[hi];
+    const int64_t linksAfter = linksBefore_[hi];
+    for (int i = lo; i < m; ++i) {
+      spansBefore_[i + 1] = spansBefore_[i] + spanEnds_[i];
+      linksBefore_[i + 1] = linksBefore_[i] + linksAt_[i];
+      if (i + 1 >= hi && spansBefore_[i + 1] == spansAfter && linksBefore_[i + 1] == linksAfter) {
+        break;
+      }
+    }
+  }
+
+  void BuildIndex() {
+    const int m = static_cast<int>(order_.size());
+    spanEnds_.assign(m, 0);
+    linksAt_.assign(m, 0);
+    spansBefore_.assign(static_cast<size_t>(m) + 1, 0);
+    linksBefore_.assign(static_cast<size_t>(m) + 1, 0);
+    if (rowKeys_ == 0) {
+      // No pass uses more rows than it has events and column rows.
+      int64_t keys = static_cast<int64_t>(n_) + static_cast<int64_t>(out_.size()) + 2;
+      for (int v = 0; v < n_; ++v) keys += RowsOf(v);
+      rowKeys_ = static_cast<int>(std::min<int64_t>(keys, INT_MAX / 2));
+      linksOutOf_.assign(n_, 0);
+    }
+    linksByRow_.Reset(rowKeys_);
+    rowMax_.Reset(std::max(m, 1));
+    for (int i = 0; i < m; ++i) {
+      const int p = order_[i];
+      IndexLinksOut(p, 1);
+      linksAt_[i] = p == 0 ? 0 : linksOutOf_[p];
+      if (p == 0) continue;
+      for (int s = begin_[p]; s < begin_[p + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || c == p) continue;
+        spanEnds_[std::min(i, rank_[c])] += 1;
+        spanEnds_[std::max(i, rank_[c])] -= 1;
+      }
+    }
+    for (int i = 0; i < m; ++i) {
+      spansBefore_[i + 1] = spansBefore_[i] + spanEnds_[i];
+      linksBefore_[i + 1] = linksBefore_[i] + linksAt_[i];
+    }
+    IndexRows(0, m);
+    indexValid_ = true;
+  }
+
+  // Takes out (sign -1, before the base pass changes) or adds back (sign 1, after) what the
+  // row-indexed parts hold for node j, whose order changed (none when j < 0), and for the
+  // nodes whose records change. The placement-position parts follow with RefreshPositions.
+  void IndexTouched(int j, const std::vector<int>& nodes, int sign) {
+    if (j >= 0) IndexLinksOut(j, sign);
+    for (int v : nodes) IndexLinksOut(v, sign);
+  }
+
+  // Takes the rows of the nodes at positions [lo, hi) into the index.
+  void IndexRows(int lo, int hi) {
+    rowMax_.SetRange(lo, hi, [&](int i) { return base_.row[order_[i]]; });
+  }
+
+  // The change of every score that comes after the nodes placed up to tick `end` (placement
+  // positions [0, from)) when every node placed later moves down by d rows (replayShift_);
+  // minRow is the row count at `end`, below which all those nodes lie. Links out of moved
+  // nodes: the parent's overflow changes by d rows (or not at all while every row stays
+  // within the limit). Links spanning the point: the row distance changes by d, as long as the
+  // moved end stays at or below the other. The few unmoved nodes lying lower than that allows
+  // (a column whose rows are not all used yet) have their spanning links scored one by one;
+  // `unmovedEnd` bounds where they are looked for, and the nodes from there to `from` (the
+  // replayed ones) are the caller's to score.
+  bool ShiftAfter(int from, int unmovedEnd, int64_t minRow, uint32_t end, int64_t& sum) {
+    const Pass& B = base_;
+    const int64_t d = replayShift_;
+    const int m = static_cast<int>(order_.size());
+    const int64_t bound = minRow + std::min<int64_t>(d, 0);
+    if (!FindLowNodes(unmovedEnd, bound)) return false;
+    if (bound >= rowLimit_) {
+      // Every moved parent lies beyond the limit before and after.
+      overflowFrom_ = 0;
+      sum = WEIGHT_OVERFLOW * d * (linksBefore_[m] - linksBefore_[from]);
+    } else if (d == 1 || d == -1) {
+      ++nearLimitTrials_;
+      // A one-row shift changes a parent's overflow when the parent lies from row
+      // overflowFrom_ on. Every unmoved node lies above that, but for the low nodes and the
+      // replayed ones.
+      overflowFrom_ = rowLimit_ + (d < 0 ? 1 : 0);
+      int64_t count =
+          linksByRow_.Total() -
+          linksByRow_.Prefix(static_cast<int>(std::min<int64_t>(overflowFrom_, rowKeys_)));
+      for (int position : offenders_) {
+        const int v = order_[position];
+        if (RowKey(v) >= overflowFrom_) count -= linksOutOf_[v];
+      }
+      for (int position = unmovedEnd; position < from; ++position) {
+        const int v = order_[position];
+        if (RowKey(v) >= overflowFrom_) count -= linksOutOf_[v];
+      }
+      sum = WEIGHT_OVERFLOW * d * count;
+    } else if (from < m && rowMax_.Max(from, m) + std::max<int64_t>(d, 0) > rowLimit_) {
+      return false;
+    } else {
+      // Every moved parent stays within the limit.
+      overflowFrom_ = INT_MAX;
+      sum = 0;
+    }
+    sum += WEIGHT_ROW_SHIFT * d * spansBefore_[from];
+    for (int position : offenders_) {
+      const int a = order_[position];
+      for (int s = begin_[a]; s < begin_[a + 1]; ++s) {
+        const int c = out_[s];
+        if (slotTick_[s] <= end || ScoredChild(s) != c || B.placedTick[c] <= end) continue;
+        sum += ShiftedLinkChange(a, c, slotTick_[s], end) - WEIGHT_ROW_SHIFT * d;
+      }
+      for (int i = inBegin_[a]; i < inBegin_[a + 1]; ++i) {
+        const int u = inSources_[i];
+        if (!B.Placed(u) || B.placedTick[u] <= end) continue;
+        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+          if (out_[s] != a || ScoredChild(s) != a) continue;
+          sum += ShiftedLinkChange(u, a, slotTick_[s], end) - CountedForMoved(u);
+        }
+      }
+    }
+    return true;
+  }
+
+  // What ShiftedRest computes, from the index: every node placed after tick `end` moves down by
+  // the replay's row shift, the replayed nodes (the last placed up to `end`) take their new
+  // positions; `rowsEnd` is the row count at `end`. Only the links into replayed nodes and
+  // into the few low nodes are visited. Returns false when the index cannot settle it.
+  bool FastShiftedRest(uint32_t end, int64_t rowsEnd, int64_t& rest) {
+    if (!indexValid_) BuildIndex();
+    const Pass& B = base_;
+    const int t = PositionAfter(0, end);
+    int64_t sum = 0;
+    if (!ShiftAfter(t, t - static_cast<int>(replayed_.size()), rowsEnd, end, sum)) {
+      return false;
+    }
+    for (int w : replayed_) {
+      for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) {
+        const int u = inSources_[i];
+        if (tmark_[u] == tepoch_ || !B.Placed(u)) continue;
+        // A link from a moved node was counted above as if its child had not moved.
+        const int64_t already = B.placedTick[u] > end ? CountedForMoved(u) : 0;
+        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+          if (out_[s] != w || slotTick_[s] <= end) continue;
+          sum += ShiftedLinkChange(u, w, slotTick_[s], end) - already;
+        }
+      }
+    }
+    rest = sum;
+    return true;
+  }
+
+  // What ShiftAfter counted for a link out of the moved node u as if its child had moved too.
+  int64_t CountedForMoved(int u) const {
+    const int64_t overflow = RowKey(u) >= overflowFrom_ ? WEIGHT_OVERFLOW : 0;
+    return (overflow + WEIGHT_ROW_SHIFT) * replayShift_;
+  }
+
+  // Collects in offenders_ the nodes at positions [0, end) lying lower than `row`; false when
+  // there are too many to score one by one.
+  bool FindLowNodes(int end, int64_t row) {
+    offenders_.clear();
+    if (end <= 0 || rowMax_.Max(0, end) <= row) return true;
+    ++lowNodeTrials_;
+    return rowMax_.Above(0, end, row, MAX_LOW_NODES, offenders_);
+  }
+
+  // The trial that swapped a right-edge link with the first counted link of node j's loop (no
+  // counted link before slot k): the right edge opens a row before the other link's slot, or
+  // no longer does, and everything from that slot on moves by one row. Returns false for the
+  // other trials.
+  bool TryEdgeShift(int j, int k, const SlotStart& at, int64_t& score) {
+    const int sy = begin_[j] + k;  // y now first; the base pass followed x first
+    const int x = out_[sy + 1];
+    const int y = out_[sy];
+    if (at.followed != 0) return false;
+    int64_t minRow = at.rows;
+    if (y == LINK_RIGHT_EDGE && x > 0 && x < n_) {
+      replayShift_ = 1;  // [x, edge] became [edge, x]
+    } else if (x == LINK_RIGHT_EDGE && y > 0 && y < n_) {
+      replayShift_ = -1;  // [edge, y] became [y, edge]
+      minRow = at.rows + 1;
+    } else {
+      return false;
+    }
+    if (!indexValid_) BuildIndex();
+    // No replayed nodes.
+    if (++tepoch_ == 0) {
+      std::fill(tmark_.begin(), tmark_.end(), 0u);
+      tepoch_ = 1;
+    }
+    const int from = PositionAfter(0, at.tick);
+    int64_t sum = 0;
+    if (!ShiftAfter(from, from, minRow, at.tick, sum)) {
+      replayShift_ = 0;
+      return false;
+    }
+    score = baseScore_ + sum;
+    edgeShift_ = EdgeShift{true, j, from};
+    return true;
+  }
+
+  // Makes the kept edge shift the base pass: the nodes from its position on move by its rows,
+  // and so does the row count at the end of the loops still open there.
+  void CommitEdgeShift(int64_t score) {
+    Pass& B = base_;
+    const int d = static_cast<int>(replayShift_);
+    const int m = static_cast<int>(order_.size());
+    for (int i = edgeShift_.from; i < m; ++i) {
+      const int v = order_[i];
+      linksByRow_.Add(RowKey(v), -linksOutOf_[v]);
+      B.row[v] += d;
+      rowAtPlace_[v] += d;
+      rowsAtStart_[v] += d;
+      rowsAtEnd_[v] += d;
+      linksByRow_.Add(RowKey(v), linksOutOf_[v]);
+    }
+    for (int a = edgeShift_.j;; a = parent_[a]) {
+      rowsAtEnd_[a] += d;
+      if (a == 0) break;
+    }
+    B.rowsUsed += d;
+    IndexRows(edgeShift_.from, m);
+    baseScore_ = score;
+    ++baseVersion_;
+    edgeShift_.valid = false;
+  }
+
+  struct EdgeShift {
+    bool valid = false;
+    int j = 0;
+    int from = 0;  // placement position from which the pass moves
+  };
+  EdgeShift edgeShift_;
+
+  // The change of the score of link u -> w followed at tick t after the replayed slots (ending
+  // at `end`), as in ShiftedRest.
+  int64_t ShiftedLinkChange(int u, int w, uint32_t t, uint32_t end) const {
+    const Pass& B = base_;
+    const int d = static_cast<int>(replayShift_);
+    auto replayed = [&](int v) { return tmark_[v] == tepoch_; };
+    auto rowAt = [&](int v, bool shifted) {
+      if (replayed(v)) return shifted ? trow_[v] : B.row[v];
+      // Placed by this link, or by an open loop of a single outlet: the row before the node
+      // follows its child down.
+      const bool early =
+          B.placedTick[v] == t + 1 || (NumOuts(v) == 1 && B.placedTick[v] < t && loopEnd_[v] >= t);
+      const int r = early ? rowAtPlace_[v] : B.row[v];
+      return shifted && B.placedTick[v] > end ? r + d : r;
+    };
+    auto colOf = [&](int v, bool shifted) { return shifted && replayed(v) ? tcol_[v] : B.col[v]; };
+    return LinkScore(colOf(u, true), rowAt(u, true), u == 0, colOf(w, true), rowAt(w, true)) -
+           LinkScore(colOf(u, false), rowAt(u, false), u == 0, colOf(w, false), rowAt(w, false));
+  }
+
+  // Trials that exchange two blocks. When neither of the two swapped outlets reaches what the
+  // other places, the trial places the same nodes at the same columns: the block of the first
+  // outlet moves down by the rows of the second and the block of the second moves up by the
+  // rows of the first; nothing else moves. Only the links into, out of and between the two
+  // blocks change, and from the index: the overflow of each parent in a block changes by the
+  // block's shift, and the row distance of each link between a block and the rest by the
+  // block's shift, with the sign given by the side the other end lies on.
+
+  // One slot of node j's loop in the base pass: the placement positions [lo, hi) of the nodes
+  // it places, and the rows and ticks it takes.
+  struct SlotBlock {
+    int lo = 0;
+    int hi = 0;
+    int64_t rows = 0;
+    uint32_t ticks = 0;
+    bool skipped = false;  // a side stripper left unplaced
+  };
+
+  // The first placement position from `from` on whose node is placed after tick `tick`.
+  int PositionAfter(int from, uint32_t tick) const {
+    return static_cast<int>(
+        std::partition_point(order_.begin() + from, order_.end(),
+                             [&](int v) { return base_.placedTick[v] <= tick; }) -
+        order_.begin());
+  }
+
+  // The slot of node j whose link to c is followed at tick `tick`, starting at `rows` rows and
+  // position `pos`. Returns false for what the exchange does not cover.
+  bool BlockOf(int j, int c, uint32_t tick, int64_t rows, int pos, SlotBlock& block) const {
+    const Pass& B = base_;
+    block = SlotBlock{pos, pos, 0, 1, false};
+    if (c == 0) {
+      block.rows = 1;
+      return true;
+    }
+    if (B.Placed(c) && B.placedTick[c] == tick + 1) {
+      if (parent_[c] != j || rank_[c] != pos) return false;
+      block.hi = PositionAfter(pos, loopEnd_[c]);
+      block.rows = rowsAtEnd_[c] + RowsOf(c) - rows;
+      block.ticks = loopEnd_[c] - tick + 1;
+      return true;
+    }
+    if (B.Placed(c) && B.placedTick[c] < tick) {
+      block.rows = 1;
+      return true;
+    }
+    if (kind_[j] == KIND_TOWER1 || kind_[c] != KIND_TOWER2) return false;
+    block.skipped = true;
+    return true;
+  }
+
+  // Whether a link joins a node placed at positions [lo, hi) and one at [otherLo, otherHi).
+  bool Linked(int lo, int hi, int otherLo, int otherHi) const {
+    auto inOther = [&](int v) {
+      return v >= 0 && v < n_ && base_.Placed(v) && rank_[v] >= otherLo && rank_[v] < otherHi;
+    };
+    for (int i = lo; i < hi; ++i) {
+      const int v = order_[i];
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        if (inOther(out_[s])) return true;
+      }
+      for (int q = inBegin_[v]; q < inBegin_[v + 1]; ++q) {
+        if (inOther(inSources_[q])) return true;
+      }
+    }
+    return false;
+  }
+
+  // The trial that swapped slots k and k + 1 of node j, if it exchanges two blocks and the
+  // index can score it; `at` is where the base pass stands when the slots start.
+  bool TryExchange(int j, int k, const SlotStart& at, int64_t& score) {
+    const Pass& B = base_;
+    const int sy = begin_[j] + k;  // y now first; the base pass followed x first
+    const int sx = sy + 1;
+    const int x = out_[sx];
+    const int y = out_[sy];
+    if (x < 0 || x >= n_ || y < 0 || y >= n_) return false;
+    if (!indexValid_) BuildIndex();
+    const int a = PositionAfter(0, at.tick);
+    SlotBlock bx;
+    SlotBlock by;
+    if (!BlockOf(j, x, at.tick + 1, at.rows, a, bx)) return false;
+    const uint32_t yTick = at.tick + 1 + bx.ticks;
+    if (!BlockOf(j, y, yTick, at.rows + bx.rows, bx.hi, by)) return false;
+    // y reached by x's block, or x (left unplaced) placed by y's block: they interact.
+    if (B.Placed(y) && B.placedTick[y] > at.tick && B.placedTick[y] < yTick) return false;
+    if (bx.skipped && B.Placed(x) && B.placedTick[x] > yTick &&
+        B.placedTick[x] < yTick + by.ticks) {
+      return false;
+    }
+    const int b = bx.hi;
+    const int e = by.hi;
+    if (b > a && e > b) {
+      const bool xSmaller = b - a <= e - b;
+      if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) return false;
+    }
+    const int64_t r0 = at.rows;
+    const int64_t rx = bx.rows;
+    const int64_t ry = by.rows;
+    // Every link leaving a block keeps the side it leaves on.
+    if (a < b && rowMax_.Max(a, b) > r0 + rx) return false;
+    if (b < e && rowMax_.Max(b, e) > r0 + rx + ry) return false;
+    if (!FindLowNodes(a, r0)) return false;
+
+    // The overflow of each parent in a block changes with the block's shift: by the whole
+    // shift when the block lies beyond the row limit, else node by node.
+    auto overflowChange = [&](int v, int64_t shift) {
+      const int64_t r = RowKey(v);
+      return WEIGHT_OVERFLOW *
+             (std::max<int64_t>(r + shift - rowLimit_, 0) - std::max<int64_t>(r - rowLimit_, 0));
+    };
+    int64_t delta = 0;
+    if (r0 >= rowLimit_) {
+      delta = WEIGHT_OVERFLOW *
+              (ry * (linksBefore_[b] - linksBefore_[a]) - rx * (linksBefore_[e] - linksBefore_[b]));
+    } else {
+      ++nearLimitTrials_;
+      for (int i = a; i < b; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], ry);
+      for (int i = b; i < e; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], -rx);
+    }
+    auto cross = [&](int t) { return spansBefore_[t]; };
+    delta += WEIGHT_ROW_SHIFT * (ry * (cross(a) - cross(b)) - rx * (cross(b) - cross(e)));
+    // Nodes placed before the blocks but lower than their top: their links into the blocks
+    // were counted as if they lay above.
+    exchange_ = Exchange{true, j, k, a, b, e, rx, ry, bx.ticks, by.ticks};
+    for (int position : offenders_) {
+      const int u = order_[position];
+      if (u == 0) continue;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < a || rank_[c] >= e) continue;
+        delta +=
+            ExchangeLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * (rank_[c] < b ? ry : -rx);
+      }
+      for (int q = inBegin_[u]; q < inBegin_[u + 1]; ++q) {
+        const int w = inSources_[q];
+        if (!B.Placed(w) || rank_[w] < a || rank_[w] >= e) continue;
+        for (int s = begin_[w]; s < begin_[w + 1]; ++s) {
+          if (out_[s] != u || ScoredChild(s) != u) continue;
+          // The parent moved with its block: its overflow change is counted above too.
+          const int64_t shift = rank_[w] < b ? ry : -rx;
+          delta += ExchangeLinkChange(w, u, slotTick_[s]) - overflowChange(w, shift) -
+                   WEIGHT_ROW_SHIFT * shift;
+        }
+      }
+    }
+    score = baseScore_ + delta;
+    return true;
+  }
+
+  // The change of the score of link p -> c, followed at tick t of the base pass, when the
+  // blocks of exchange_ trade places; p lies before the blocks or c does.
+  int64_t ExchangeLinkChange(int p, int c, uint32_t t) const {
+    const Pass& B = base_;
+    auto shiftOf = [&](int v) -> int64_t {
+      const int r = rank_[v];
+      if (r < exchange_.a || r >= exchange_.e) return 0;
+      return r < exchange_.b ? exchange_.ry : -exchange_.rx;
+    };
+    auto rowAt = [&](int v) {
+      const bool early =
+          B.placedTick[v] == t + 1 || (NumOuts(v) == 1 && B.placedTick[v] < t && loopEnd_[v] >= t);
+      return early ? rowAtPlace_[v] : B.row[v];
+    };
+    const int rp = rowAt(p);
+    const int rc = rowAt(c);
+    return LinkScore(B.col[p], static_cast<int>(rp + shiftOf(p)), p == 0, B.col[c],
+                     static_cast<int>(rc + shiftOf(c))) -
+           LinkScore(B.col[p], rp, p == 0, B.col[c], rc);
+  }
+
+  // Makes the kept exchange the base pass.
+  void CommitExchange(int64_t score) {
+    const Exchange& x = exchange_;
+    const int a = x.a;
+    const int b = x.b;
+    const int e = x.e;
+    // Every link keeps whether it is scored and on which side of each node its other end
+    // lies: a node's counts move with it, only its rows change.
+    Pass& B = base_;
+    auto move = [&](int v, int64_t rows, int64_t ticks) {
+      const int dr = static_cast<int>(rows);
+      const uint32_t dt = static_cast<uint32_t>(ticks);
+      linksByRow_.Add(RowKey(v), -linksOutOf_[v]);
+      linksByRow_.Add(std::clamp(rowAtPlace_[v] + dr, 0, std::max(rowKeys_ - 1, 0)),
+                      linksOutOf_[v]);
+      B.row[v] += dr;
+      rowAtPlace_[v] += dr;
+      rowsAtStart_[v] += rows;
+      rowsAtEnd_[v] += rows;
+      B.placedTick[v] += dt;
+      loopStart_[v] += dt;
+      loopEnd_[v] += dt;
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        if (out_[s] != LINK_RIGHT_EDGE) slotTick_[s] += dt;
+      }
+    };
+    for (int i = a; i < b; ++i) move(order_[i], x.ry, x.ty);
+    for (int i = b; i < e; ++i) move(order_[i], -x.rx, -static_cast<int64_t>(x.tx));
+    const int sy = begin_[x.j] + x.k;
+    slotTick_[sy] -= x.tx;
+    slotTick_[sy + 1] += x.ty;
+    std::rotate(order_.begin() + a, order_.begin() + b, order_.begin() + e);
+    for (int i = a; i < e; ++i) rank_[order_[i]] = i;
+    std::rotate(spanEnds_.begin() + a, spanEnds_.begin() + b, spanEnds_.begin() + e);
+    std::rotate(linksAt_.begin() + a, linksAt_.begin() + b, linksAt_.begin() + e);
+    for (int i = a; i < e; ++i) {
+      spansBefore_[i + 1] = spansBefore_[i] + spanEnds_[i];
+      linksBefore_[i + 1] = linksBefore_[i] + linksAt_[i];
+    }
+    IndexRows(a, e);
+    baseScore_ = score;
+    ++baseVersion_;
+    exchange_.valid = false;
+  }
+
+  struct Exchange {
+    bool valid = false;
+    int j = 0;
+    int k = 0;
+    int a = 0;  // positions of x's block [a, b) and y's block [b, e) in the base pass
+    int b = 0;
+    int e = 0;
+    int64_t rx = 0;  // rows and ticks of x's slot and y's slot
+    int64_t ry = 0;
+    uint32_t tx = 0;
+    uint32_t ty = 0;
+  };
+  Exchange exchange_;
+
+  // Nodes scored one by one in FastShiftedRest before it gives up.
+  static constexpr size_t MAX_LOW_NODES = 32;
+  std::vector<int> offenders_;
+  bool indexValid_ = false;
+  // By placement position: the scored links out of the node, and the ends of link spans
+  // (+1 where a span starts, -1 where it ends), with their running sums: linksBefore_[t] and
+  // spansBefore_[t] sum positions [0, t), the latter being the number of spans across t.
+  std::vector<int64_t> linksAt_;
+  std::vector<int64_t> linksBefore_;
+  std::vector<int64_t> spanEnds_;
+  std::vector<int64_t> spansBefore_;
+  RankSums linksByRow_;  // scored links out of each node, by the row they are scored at
+  std::vector<int64_t> linksOutOf_;
+  int rowKeys_ = 0;
+  int64_t overflowFrom_ = 0;  // moved parents from this row on had their overflow counted
+  RankMax rowMax_;
+  int64_t fastRests_ = 0;
+  int64_t lowNodeTrials_ = 0;
+  int64_t nearLimitTrials_ = 0;
 
   int n_;
   int columnLimit_;

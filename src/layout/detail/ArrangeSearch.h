@@ -17,6 +17,11 @@ struct SearchStats {
   int64_t partialLayouts = 0;    // trials settled by replaying part of one node's loop
   int64_t wholeLoopReplays = 0;  // of those, trials that replayed the node's whole loop
   int64_t shiftedReplays = 0;    // of those, trials whose replay moved all later nodes
+  int64_t fastShiftedRests = 0;  // of those, trials whose later nodes were scored by the index
+  int64_t exchanges = 0;         // trials scored as an exchange of two blocks
+  int64_t edgeShifts = 0;        // trials scored as a one-row shift of the rest of the pass
+  int64_t lowNodeTrials = 0;     // index-scored trials with nodes lower than the moved ones
+  int64_t nearLimitTrials = 0;   // index-scored trials whose overflow was summed near the limit
   int64_t reusedSlotRuns = 0;    // runs of one outlet in the kept pass taken from an earlier trial
   int64_t rebases = 0;           // whole placements recorded as the base of later trials
   int64_t fallbacks = 0;         // trials that needed a whole placement

@@ -1,0 +1,108 @@
+#pragma once
+// Indexes over the placement order of a pass (position 0 is the first node placed): running
+// sums with point updates, and range maxima with point updates. Both answer in O(log n).
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+namespace layout::detail {
+
+// Sums of integers by position.
+class RankSums {
+ public:
+  void Reset(int size) { tree_.assign(static_cast<size_t>(size) + 1, 0); }
+  void Add(int at, int64_t amount) {
+    for (size_t i = static_cast<size_t>(at) + 1; i < tree_.size(); i += i & (~i + 1)) {
+      tree_[i] += amount;
+    }
+  }
+  // Sum over positions [0, end).
+  int64_t Prefix(int end) const {
+    int64_t sum = 0;
+    size_t i = std::min(static_cast<size_t>(std::max(end, 0)), tree_.size() - 1);
+    for (; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  int64_t Total() const { return Prefix(static_cast<int>(tree_.size()) - 1); }
+
+ private:
+  std::vector<int64_t> tree_;
+};
+
+// Maxima of integers by position.
+class RankMax {
+ public:
+  void Reset(int size) {
+    size_ = 1;
+    while (size_ < static_cast<size_t>(size)) size_ *= 2;
+    tree_.assign(2 * static_cast<size_t>(size_), INT_MIN);
+  }
+  void Set(int at, int value) {
+    size_t i = static_cast<size_t>(at) + size_;
+    tree_[i] = value;
+    for (i /= 2; i > 0; i /= 2) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+  }
+  // Sets positions [lo, hi) to value(position), updating each maximum above them once.
+  template <typename Value>
+  void SetRange(int lo, int hi, Value value) {
+    if (lo >= hi) return;
+    size_t l = static_cast<size_t>(lo) + size_;
+    size_t r = static_cast<size_t>(hi - 1) + size_;
+    for (size_t i = l; i <= r; ++i) tree_[i] = value(static_cast<int>(i - size_));
+    for (l /= 2, r /= 2; l > 0; l /= 2, r /= 2) {
+      for (size_t i = l; i <= r; ++i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+    }
+  }
+
+  // Appends to `out` the positions in [lo, hi) whose value exceeds `bound`, in order; returns
+  // false, with `out` incomplete, as soon as more than `limit` are found.
+  bool Above(int lo, int hi, int64_t bound, size_t limit, std::vector<int>& out) const {
+    // The nodes that exactly cover [lo, hi), left to right, then down into each that holds
+    // a value above the bound.
+    size_t left[64];
+    size_t right[64];
+    int nl = 0;
+    int nr = 0;
+    for (size_t l = static_cast<size_t>(lo) + size_, r = static_cast<size_t>(hi) + size_; l < r;
+         l /= 2, r /= 2) {
+      if (l & 1) left[nl++] = l++;
+      if (r & 1) right[nr++] = --r;
+    }
+    while (nr > 0) left[nl++] = right[--nr];
+    for (int i = 0; i < nl; ++i) {
+      if (!Collect(left[i], bound, limit, out)) return false;
+    }
+    return true;
+  }
+
+  // Maximum over positions [lo, hi); INT_MIN when the range is empty.
+  int Max(int lo, int hi) const {
+    int best = INT_MIN;
+    size_t l = static_cast<size_t>(lo) + size_;
+    size_t r = static_cast<size_t>(hi) + size_;
+    while (l < r) {
+      if (l & 1) best = std::max(best, tree_[l++]);
+      if (r & 1) best = std::max(best, tree_[--r]);
+      l /= 2;
+      r /= 2;
+    }
+    return best;
+  }
+
+ private:
+  // The positions under `node` whose value exceeds `bound`, in order.
+  bool Collect(size_t node, int64_t bound, size_t limit, std::vector<int>& out) const {
+    if (tree_[node] <= bound) return true;
+    if (node >= size_) {
+      out.push_back(static_cast<int>(node - size_));
+      return out.size() <= limit;
+    }
+    return Collect(2 * node, bound, limit, out) && Collect(2 * node + 1, bound, limit, out);
+  }
+
+  size_t size_ = 1;
+  std::vector<int> tree_;
+};
+
+}  // namespace layout::detail
