@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan bench clean
+.PHONY: all deps build build-asan demo test test-normal test-asan bench fuzz fuzz-smoke clean
 
 all: build
 
@@ -22,8 +22,9 @@ build-asan/build.ninja:
 build-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 
-# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer.
-test: test-normal test-asan
+# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer; then a
+# short run of every fuzz target.
+test: test-normal test-asan fuzz-smoke
 
 test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -38,5 +39,15 @@ demo: build
 bench: build
 	@scripts/bench build
 
+# The libFuzzer targets (clang, in build-fuzz): FUZZ_TIME seconds each (default 60), FUZZ_JOBS
+# workers each (default 1). fuzz-smoke runs each briefly and fails on any finding.
+FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 1
+fuzz: deps
+	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) scripts/fuzz
+
+fuzz-smoke: deps
+	@JOBS=$(JOBS) scripts/fuzz --smoke
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

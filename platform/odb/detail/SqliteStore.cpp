@@ -289,6 +289,15 @@ bool InsertAll(Db& db, const Content& content, std::string& why) {
   return true;
 }
 
+bool WriteNew(const std::string& path, const Content& content, std::string& why);
+
+// True when SQLite finds the file's pages and records sound. A file can read well and still be
+// damaged (two trees sharing a page, say); writing into it would spread the damage.
+bool Sound(Db& db) {
+  Stmt check(db, "PRAGMA quick_check(1)");
+  return check && check.Step() == SQLITE_ROW && check.Text(0) == "ok";
+}
+
 bool WriteInPlace(const std::string& path, const Content& content, std::string& why) {
   Db db;
   if (!db.Open(path, SQLITE_OPEN_READWRITE))
@@ -303,6 +312,12 @@ bool WriteInPlace(const std::string& path, const Content& content, std::string& 
   };
   const std::string marker = CheckMarker(db);
   if (!marker.empty()) return rollback(marker + "; not overwritten");
+  if (!Sound(db)) {
+    // The whole content is in memory: build a sound file beside it and put that in its place.
+    db.Exec("ROLLBACK");
+    db.Close();
+    return WriteNew(path, content, why);
+  }
   if (!db.Exec("DELETE FROM list_items") || !db.Exec("DELETE FROM slots") ||
       !db.Exec("DELETE FROM objects"))
     return rollback("cannot clear the old content: " + WriteError(db));

@@ -1,13 +1,24 @@
 #include "store/detail/RecordObjects.h"
 
+#include <cstring>
 #include <string>
 
+#include "diagram/Diagnostics.h"
 #include "hostapi/CzoODB.h"
+#include "store/detail/DrawingExtent.h"
 
 namespace blockflow::detail {
 
 bool StartRecord(CzoODB* db, const char* object) {
   if (!db || !db->IsValid() || !object || !*object) return false;
+  // The bounds record's name belongs to the format: an item of that name would replace the
+  // drawing's bounds, so it gets no record of its own.
+  if (std::strcmp(object, kBoundsObject) == 0) {
+    ReportDiagnostic(std::string("\"") + object +
+                     "\" is the name of the drawing's bounds record; the item of that name was "
+                     "not stored.\n");
+    return false;
+  }
   if (db->ObjectExists(object) && !db->DeleteObjects(object)) return false;
   return db->CreateObject(object, nullptr) != 0;
 }

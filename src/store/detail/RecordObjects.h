@@ -7,8 +7,8 @@ class CzoODB;
 namespace blockflow::detail {
 
 // Deletes an existing object of that name and creates it again without a class. False when the
-// database is missing or not valid, the name is null or empty, the old object cannot be deleted
-// or the new one cannot be created.
+// database is missing or not valid, the name is null or empty or the bounds record's (reported),
+// the old object cannot be deleted or the new one cannot be created.
 bool StartRecord(CzoODB* db, const char* object);
 
 // The process database's "Display Name" of `object`, inherited values included, set on the
