@@ -1286,7 +1286,8 @@ class FastArranger {
       const int a = order_[position];
       for (int s = begin_[a]; s < begin_[a + 1]; ++s) {
         const int c = out_[s];
-        if (slotTick_[s] <= end || ScoredChild(s) != c || B.placedTick[c] <= end) continue;
+        if (c <= 0 || slotTick_[s] <= end || ScoredChild(s) != c || B.placedTick[c] <= end)
+          continue;
         sum += ShiftedLinkChange(a, c, slotTick_[s], end) - WEIGHT_ROW_SHIFT * d;
       }
       for (int i = inBegin_[a]; i < inBegin_[a + 1]; ++i) {
