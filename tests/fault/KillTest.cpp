@@ -208,6 +208,8 @@ class KilledHostWrite : public ::testing::Test {
     ASSERT_TRUE(DatabaseText(diagram_, text, error)) << error;
     newDigest_ = Digest(text);
     ASSERT_TRUE(RunCli(Draw("old-plant.json")).Exited(0));
+    ASSERT_TRUE(DatabaseText(diagram_, text, error)) << error;
+    oldDigest_ = Digest(text);
   }
 
   std::vector<std::string> Draw(const std::string& model) const {
@@ -242,6 +244,7 @@ class KilledHostWrite : public ::testing::Test {
   fs::path diagram_ = dir_ / "diagram.db";
   fs::path journal_ = dir_ / "diagram.db-journal";
   std::uint64_t newDigest_ = 0;
+  std::uint64_t oldDigest_ = 0;
 };
 
 TEST_F(KilledHostWrite, TheDrawThatReplacesTheDatabaseKeepsItsJournalOutOfTheNewOne) {
@@ -253,6 +256,24 @@ TEST_F(KilledHostWrite, TheDrawThatReplacesTheDatabaseKeepsItsJournalOutOfTheNew
   std::string text, error;
   ASSERT_TRUE(DatabaseText(diagram_, text, error, 1)) << error;
   EXPECT_EQ(Digest(text), newDigest_);
+}
+
+// Reading only cannot play the journal back: the reader says why and leaves both files as they
+// are; the first open for writing restores the content of before the interrupted write.
+TEST_F(KilledHostWrite, AReaderNamesTheJournalAndAWriterRecovers) {
+  ASSERT_NO_FATAL_FAILURE(KillAWriterMidway());
+  const std::string database = ReadBytes(diagram_);
+  const std::string journal = ReadBytes(journal_);
+  const CliRun run = RunCli({"render", diagram_.string(), "-o", (dir_ / "p.svg").string()});
+  EXPECT_TRUE(run.Exited(1)) << run;
+  EXPECT_NE(run.output.find("interrupted write"), std::string::npos) << run;
+  EXPECT_NE(run.output.find("diagram.db-journal"), std::string::npos) << run;
+  EXPECT_EQ(ReadBytes(diagram_), database);
+  EXPECT_EQ(ReadBytes(journal_), journal);
+  std::string text, error;
+  ASSERT_TRUE(DatabaseText(diagram_, text, error, 1)) << error;
+  EXPECT_EQ(Digest(text), oldDigest_);
+  EXPECT_FALSE(fs::exists(journal_));
 }
 
 TEST_F(KilledHostWrite, AJournalThatCannotBePlayedBackStopsTheDraw) {

@@ -372,16 +372,26 @@ bool LoadSqliteFile(const std::string& path, const std::string& shown, bool read
     error = shown + ": not an SQLite database";
     return false;
   }
+  // A writer that died in the middle of a commit leaves a rollback journal that only a
+  // connection allowed to write can play back; a read-only open says so instead of failing on
+  // whatever the half-written file holds.
+  auto interrupted = [&]() {
+    if (!readOnly || !FileExists(path + "-journal")) return false;
+    error = shown + ": an interrupted write left its rollback journal " + shown +
+            "-journal beside it; a read-only open cannot undo that write (opening the database "
+            "for writing once does)";
+    return true;
+  };
   Db db;
   if (!db.Open(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)) {
-    error = shown + ": cannot be opened: " + db.Message();
+    if (!interrupted()) error = shown + ": cannot be opened: " + db.Message();
     return false;
   }
   Content loaded;
   std::string why;
   // A read inside a transaction sees one consistent state of the file.
   if (!db.Exec("BEGIN") || !Load(db, loaded, why)) {
-    error = shown + ": " + (why.empty() ? db.Message() : why);
+    if (!interrupted()) error = shown + ": " + (why.empty() ? db.Message() : why);
     return false;
   }
   db.Exec("COMMIT");
