@@ -157,6 +157,10 @@ class FastArranger {
       if (g.blockType == LAYOUT_TOWER2) kind_[v] = KIND_TOWER2;
       if (g.blockType == LAYOUT_PUMPAROUND) kind_[v] = KIND_PUMPAROUND;
     }
+    rowsOf_.assign(n_, 0);
+    for (int v = 0; v < n_; ++v) {
+      if (kind_[v] == KIND_TOWER1) rowsOf_[v] = std::max(NumOuts(v) / 2, 2);
+    }
     out_.resize(begin_[n_]);
     passive_.resize(begin_[n_]);
     slotTick_.assign(begin_[n_], 0);
@@ -200,6 +204,7 @@ class FastArranger {
     trowsAtEnd_.assign(n_, 0);
     trowAtPlace_.assign(n_, 0);
     tparent_.assign(n_, 0);
+    sourceMark_.assign(n_, 0);
     parent_.assign(n_, 0);
     rank_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
@@ -277,10 +282,14 @@ class FastArranger {
         bool improved = true;
         while (improved) {
           improved = false;
+          // A trial swaps entries k and k + 1 only, so entries [0, k) are final once the
+          // sweep reaches k.
+          bool countedBefore = false;
           for (int k = 0; k + 1 < n; ++k) {
+            if (k > 0) countedBefore = countedBefore || Counted(out_[b + k - 1]);
             ++trials;
             const int slot = b + k;
-            const Trial kind = Classify(&out_[b], &passive_[b], k);
+            const Trial kind = Classify(&out_[b], &passive_[b], k, countedBefore ? 1 : 0);
             if (kind == Trial::kUnchanged) continue;
             SwapSlots(slot);
             if (kind == Trial::kSameWalk) {
@@ -459,7 +468,7 @@ class FastArranger {
 
   int NumOuts(int v) const { return begin_[v + 1] - begin_[v]; }
   bool Counted(int c) const { return c == LINK_RIGHT_EDGE || (c > 0 && c < n_); }
-  int RowsOf(int v) const { return kind_[v] == KIND_TOWER1 ? std::max(NumOuts(v) / 2, 2) : 0; }
+  int RowsOf(int v) const { return rowsOf_[v]; }
   int ChildColumn(int v, int column) const {
     return kind_[v] == KIND_TOWER1 ? column + 3 : column + 1;
   }
@@ -467,7 +476,10 @@ class FastArranger {
   // What swapping entries k and k + 1 of one node's order does to the pass. The right edge
   // opens a row only as the first link the loop follows; after any counted link it does
   // nothing, so it may trade places with anything.
-  Trial Classify(const int* values, const unsigned char* passive, int k) const {
+  // `countedBefore` is 1 or 0 when the caller knows whether entries [0, k) hold a counted
+  // link, -1 when they are to be looked at.
+  Trial Classify(const int* values, const unsigned char* passive, int k,
+                 int countedBefore = -1) const {
     // Passive pairs first, equal or not: the decisions of a cycle then depend on the
     // canonical orders only.
     if (passive[k] && passive[k + 1]) return Trial::kSameWalk;
@@ -475,6 +487,7 @@ class FastArranger {
     const int b = values[k + 1];
     if (a == b) return Trial::kUnchanged;
     if (a == LINK_RIGHT_EDGE || b == LINK_RIGHT_EDGE) {
+      if (countedBefore >= 0) return countedBefore > 0 ? Trial::kSameWalk : Trial::kWalk;
       for (int i = 0; i < k; ++i) {
         if (Counted(values[i])) return Trial::kSameWalk;
       }
@@ -1012,7 +1025,6 @@ class FastArranger {
     const uint32_t end = original.tick;
     replayShift_ = trial.rows - original.rows;
     const int64_t local = trial.score - original.score;
-    auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
     if (replayShift_ != 0) {
       // A changed row offset would move single-outlet nodes that reach a replayed node later.
       for (int w : replayed_) {
@@ -1031,21 +1043,45 @@ class FastArranger {
     // Links followed after the replayed slots into the replayed nodes: only their shifts
     // change.
     int64_t delta = local;
+    const bool settled = ForLinksIntoReplayed(end, [&](int u, int, int w) {
+      const bool single = NumOuts(u) == 1;
+      if (single && trowOff_[w] != B.rowOff[w]) return false;
+      const int uRow = single ? rowAtPlace_[u] : B.row[u];
+      delta += LinkScore(B.col[u], uRow, u == 0, tcol_[w], trow_[w]) -
+               LinkScore(B.col[u], uRow, u == 0, B.col[w], B.row[w]);
+      return true;
+    });
+    if (!settled) return false;
+    score = baseScore_ + delta;
+    return true;
+  }
+
+  // Calls visit(u, slot, w) once for every link slot of a node u outside the last replay that
+  // the base pass follows after tick `end` into a replayed node w; stops, returning false, when
+  // visit does. Each source is scanned once, however many replayed nodes it links to.
+  template <typename Visit>
+  bool ForLinksIntoReplayed(uint32_t end, Visit visit) {
+    const Pass& B = base_;
+    auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
+    if (++sourceEpoch_ == 0) {
+      std::fill(sourceMark_.begin(), sourceMark_.end(), 0u);
+      sourceEpoch_ = 1;
+    }
     for (int w : replayed_) {
       for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) {
         const int u = inSources_[i];
-        if (inReplay(u) || !B.Placed(u)) continue;
-        const bool single = NumOuts(u) == 1;
-        const int uRow = single ? rowAtPlace_[u] : B.row[u];
+        // A loop that ended by `end` follows none of its links after it.
+        if (sourceMark_[u] == sourceEpoch_ || inReplay(u) || !B.Placed(u) || loopEnd_[u] <= end) {
+          continue;
+        }
+        sourceMark_[u] = sourceEpoch_;
         for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-          if (out_[s] != w || slotTick_[s] <= end) continue;
-          if (single && trowOff_[w] != B.rowOff[w]) return false;
-          delta += LinkScore(B.col[u], uRow, u == 0, tcol_[w], trow_[w]) -
-                   LinkScore(B.col[u], uRow, u == 0, B.col[w], B.row[w]);
+          const int c = out_[s];
+          if (c < 0 || c >= n_ || !inReplay(c) || slotTick_[s] <= end) continue;
+          if (!visit(u, s, c)) return false;
         }
       }
     }
-    score = baseScore_ + delta;
     return true;
   }
 
@@ -1141,6 +1177,14 @@ class FastArranger {
     }
     linksByRow_.Add(RowKey(p), sign * count);
     if (sign > 0) linksOutOf_[p] = count;
+  }
+
+  // Moves the scored links out of v from one row key to another.
+  void MoveLinksByRow(int v, int from, int to) {
+    const int64_t count = linksOutOf_[v];
+    if (count == 0 || from == to) return;
+    linksByRow_.Add(from, -count);
+    linksByRow_.Add(to, count);
   }
 
   // The row at which a node's links are scored: a node's row changes after placement only
@@ -1314,18 +1358,12 @@ class FastArranger {
     if (!ShiftAfter(t, t - static_cast<int>(replayed_.size()), rowsEnd, end, sum)) {
       return false;
     }
-    for (int w : replayed_) {
-      for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) {
-        const int u = inSources_[i];
-        if (tmark_[u] == tepoch_ || !B.Placed(u)) continue;
-        // A link from a moved node was counted above as if its child had not moved.
-        const int64_t already = B.placedTick[u] > end ? CountedForMoved(u) : 0;
-        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-          if (out_[s] != w || slotTick_[s] <= end) continue;
-          sum += ShiftedLinkChange(u, w, slotTick_[s], end) - already;
-        }
-      }
-    }
+    ForLinksIntoReplayed(end, [&](int u, int s, int w) {
+      // A link from a moved node was counted above as if its child had not moved.
+      const int64_t already = B.placedTick[u] > end ? CountedForMoved(u) : 0;
+      sum += ShiftedLinkChange(u, w, slotTick_[s], end) - already;
+      return true;
+    });
     rest = sum;
     return true;
   }
@@ -1369,7 +1407,7 @@ class FastArranger {
       std::fill(tmark_.begin(), tmark_.end(), 0u);
       tepoch_ = 1;
     }
-    const int from = PositionAfter(0, at.tick);
+    const int from = PositionAfter(rank_[j] + 1, at.tick);
     int64_t sum = 0;
     if (!ShiftAfter(from, from, minRow, at.tick, sum)) {
       replayShift_ = 0;
@@ -1388,12 +1426,12 @@ class FastArranger {
     const int m = static_cast<int>(order_.size());
     for (int i = edgeShift_.from; i < m; ++i) {
       const int v = order_[i];
-      linksByRow_.Add(RowKey(v), -linksOutOf_[v]);
+      const int oldKey = RowKey(v);
       B.row[v] += d;
       rowAtPlace_[v] += d;
       rowsAtStart_[v] += d;
       rowsAtEnd_[v] += d;
-      linksByRow_.Add(RowKey(v), linksOutOf_[v]);
+      MoveLinksByRow(v, oldKey, RowKey(v));
     }
     for (int a = edgeShift_.j;; a = parent_[a]) {
       rowsAtEnd_[a] += d;
@@ -1452,11 +1490,24 @@ class FastArranger {
   };
 
   // The first placement position from `from` on whose node is placed after tick `tick`.
+  // The answer usually lies close to `from` (the end of a small block), so the search gallops
+  // out from there before it halves.
   int PositionAfter(int from, uint32_t tick) const {
-    return static_cast<int>(
-        std::partition_point(order_.begin() + from, order_.end(),
-                             [&](int v) { return base_.placedTick[v] <= tick; }) -
-        order_.begin());
+    const int m = static_cast<int>(order_.size());
+    auto before = [&](int v) { return base_.placedTick[v] <= tick; };
+    int lo = from;
+    int step = 1;
+    while (lo < m && before(order_[lo])) {
+      const int next = lo + step;
+      if (next >= m || !before(order_[next])) {
+        return static_cast<int>(std::partition_point(order_.begin() + lo + 1,
+                                                     order_.begin() + std::min(next, m), before) -
+                                order_.begin());
+      }
+      lo = next;
+      step *= 2;
+    }
+    return lo;
   }
 
   // The slot of node j whose link to c is followed at tick `tick`, starting at `rows` rows and
@@ -1511,7 +1562,10 @@ class FastArranger {
     const int y = out_[sy];
     if (x < 0 || x >= n_ || y < 0 || y >= n_) return false;
     if (!indexValid_) BuildIndex();
-    const int a = PositionAfter(0, at.tick);
+    // Placement positions follow ticks, and j's loop places nothing before it starts.
+    const int a = B.Placed(x) && B.placedTick[x] == at.tick + 1
+                      ? rank_[x]
+                      : PositionAfter(rank_[j] + 1, at.tick);
     SlotBlock bx;
     SlotBlock by;
     if (!BlockOf(j, x, at.tick + 1, at.rows, a, bx)) return false;
@@ -1616,9 +1670,7 @@ class FastArranger {
     auto move = [&](int v, int64_t rows, int64_t ticks) {
       const int dr = static_cast<int>(rows);
       const uint32_t dt = static_cast<uint32_t>(ticks);
-      linksByRow_.Add(RowKey(v), -linksOutOf_[v]);
-      linksByRow_.Add(std::clamp(rowAtPlace_[v] + dr, 0, std::max(rowKeys_ - 1, 0)),
-                      linksOutOf_[v]);
+      MoveLinksByRow(v, RowKey(v), std::clamp(rowAtPlace_[v] + dr, 0, std::max(rowKeys_ - 1, 0)));
       B.row[v] += dr;
       rowAtPlace_[v] += dr;
       rowsAtStart_[v] += rows;
@@ -1688,6 +1740,7 @@ class FastArranger {
   int rowLimit_;
   std::vector<int> begin_;
   std::vector<unsigned char> kind_;
+  std::vector<int> rowsOf_;  // rows the node itself takes: a Tower1 only, 0 for the others
   std::vector<int> out_;
   std::vector<unsigned char> passive_;  // per outlet slot: claimed passive
   bool claimFailed_ = false;
@@ -1737,6 +1790,8 @@ class FastArranger {
   int replayFrom_ = 0;        // slots of the last replay
   int replayTo_ = 0;
   std::vector<int> tparent_;
+  std::vector<uint32_t> sourceMark_;  // sources already scanned by ForLinksIntoReplayed
+  uint32_t sourceEpoch_ = 0;
 };
 
 }  // namespace
