@@ -1,6 +1,8 @@
 #include "platform/routing/GeomCheck.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -233,7 +235,11 @@ Report Check(const Scene& scene) {
         }
       }
       if (e.kind != kPort) return;
-      const rd::Pt tip{p.x + rd::DirDx(e.dir) * c, p.y + rd::DirDy(e.dir) * c};
+      // Saturated: an end can lie at the ends of the int range.
+      auto step = [&](int v, int d) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} + int64_t{d} * c, INT_MIN, INT_MAX));
+      };
+      const rd::Pt tip{step(p.x, rd::DirDx(e.dir)), step(p.y, rd::DirDy(e.dir))};
       const int x1 = std::min(p.x, tip.x), x2 = std::max(p.x, tip.x);
       const int y1 = std::min(p.y, tip.y), y2 = std::max(p.y, tip.y);
       for (size_t k = 0; k < rects.size(); ++k) {
@@ -246,7 +252,9 @@ Report Check(const Scene& scene) {
       for (size_t k = 0; k < rects.size(); ++k) {
         const rd::IRect& r = rects[k];
         if (static_cast<int>(k) == e.rect) continue;
-        if (tip.x > r.xMin - c && tip.x < r.xMax + c && tip.y > r.yMin - c && tip.y < r.yMax + c) {
+        const int64_t cc = c;  // rectangles can lie at the ends of the int range
+        if (tip.x > r.xMin - cc && tip.x < r.xMax + cc && tip.y > r.yMin - cc &&
+            tip.y < r.yMax + cc) {
           endFault = true;
           Add(rep, id, Fault::kEndCrowded, "stub at " + PointText(p));
           return;
@@ -375,7 +383,7 @@ Report Check(const Scene& scene) {
     }
   }
   for (const Seg& s : segs) {
-    for (int k = 1; k < scene.spacing; ++k) {
+    for (int k = 1; k < scene.spacing && s.c <= INT_MAX - k; ++k) {
       auto it = byLine.find({s.horizontal, s.c + k});
       if (it == byLine.end()) continue;
       for (const Seg* o : it->second) {
