@@ -160,7 +160,11 @@ class StageTimes {
   std::map<std::string, double> totals_;
 };
 
-void BM_Stages(benchmark::State& state) {
+// The stages of GetDrawingData one by one, in its order. Without the search (on sizes where the
+// arrangement search and routing take minutes) the layout graph keeps the places it was built
+// with, and each drawable stream is written with its two end points as its line, as
+// StoreStreamData would write a routed one.
+void TimeStages(benchmark::State& state, bool search) {
   const int blocks = static_cast<int>(state.range(0));
   const Store store = static_cast<Store>(state.range(1));
   UseDatabases(blocks, store);
@@ -172,14 +176,13 @@ void BM_Stages(benchmark::State& state) {
       state.SkipWithError("the Diagram is not usable");
       break;
     }
-    // The stages of GetDrawingData, in its order.
     times.Time("s01_names", [&] { d->ExtractObjectNames(); });
     times.Time("s02_portids", [&] { Port::MakeID(ID_RESET); });
     times.Time("s03_pass1", [&] { d->OrganizePass1(); });
     times.Time("s04_initlist", [&] { d->blockList->initlist(); });
     times.Time("s05_build", [&] { d->blockList->BuildBlocks(d->streamList); });
     times.Time("s06_graph", [&] { d->blockGList->BuildGBlocks(d->blockList, d->streamList); });
-    times.Time("s07_arrange", [&] { d->blockGList->ArrangeGBlocks(); });
+    if (search) times.Time("s07_arrange", [&] { d->blockGList->ArrangeGBlocks(); });
     times.Time("s08_links", [&] { d->blockList->InsertStreamsIntoBlocks(d->streamList); });
     times.Time("s09_ends", [&] { d->streamList->InsertBlocksIntoStreams(d->blockList); });
     times.Time("s10_place", [&] { d->blockList->InitialConfig2(d->blockGList); });
@@ -194,7 +197,20 @@ void BM_Stages(benchmark::State& state) {
       area = std::make_unique<RoutingArea>(width, height);
     });
     times.Time("s11b_blocks", [&] { d->StoreBlockData(d->blockList, area.get()); });
-    times.Time("s11c_streams", [&] { d->StoreStreamData(d->streamList, area.get()); });
+    if (search) {
+      times.Time("s11c_streams", [&] { d->StoreStreamData(d->streamList, area.get()); });
+    } else {
+      times.Time("s11d_stream_records", [&] {
+        for (Stream* s = d->streamList->getfirst(); s; s = s->next) {
+          if (d->IsDummyStream(s->sourcePort, s->sinkPort)) continue;
+          int xs[2] = {0, 0};
+          int ys[2] = {0, 0};
+          int third[2] = {0, 0};
+          d->GetEndPointsOfLine(s, xs[0], ys[0], xs[1], ys[1]);
+          d->CreateStreamFileObj(s, 2, xs, ys, third, xs[0], ys[0]);
+        }
+      });
+    }
     area.reset();
     times.Time("s12_unconnected", [&] {
       d->GenerateUnconnectedItems(d->blockList, d->streamList, d->unconnectedBlocks,
@@ -208,60 +224,12 @@ void BM_Stages(benchmark::State& state) {
   state.SetLabel(store == kJson ? "json" : "sqlite");
 }
 
-// Every stage but the arrangement search and routing, on sizes where those two take minutes:
-// the layout graph keeps the places it was built with, and each drawable stream is written
-// with its two end points as its line, as StoreStreamData would write a routed one.
+void BM_Stages(benchmark::State& state) {
+  TimeStages(state, true);
+}
+
 void BM_StagesWithoutSearch(benchmark::State& state) {
-  const int blocks = static_cast<int>(state.range(0));
-  const Store store = static_cast<Store>(state.range(1));
-  UseDatabases(blocks, store);
-  StageTimes times;
-  for (auto _ : state) {
-    std::unique_ptr<Diagram> d;
-    times.Time("s00_open", [&] { d = std::make_unique<Diagram>(); });
-    if (!d->valid) {
-      state.SkipWithError("the Diagram is not usable");
-      break;
-    }
-    times.Time("s01_names", [&] { d->ExtractObjectNames(); });
-    Port::MakeID(ID_RESET);
-    times.Time("s03_pass1", [&] { d->OrganizePass1(); });
-    times.Time("s04_initlist", [&] { d->blockList->initlist(); });
-    times.Time("s05_build", [&] { d->blockList->BuildBlocks(d->streamList); });
-    times.Time("s06_graph", [&] { d->blockGList->BuildGBlocks(d->blockList, d->streamList); });
-    times.Time("s08_links", [&] { d->blockList->InsertStreamsIntoBlocks(d->streamList); });
-    times.Time("s09_ends", [&] { d->streamList->InsertBlocksIntoStreams(d->blockList); });
-    times.Time("s10_place", [&] { d->blockList->InitialConfig2(d->blockGList); });
-    std::unique_ptr<RoutingArea> area;
-    times.Time("s11a_bounds", [&] {
-      d->SetDrawingRanges(d->blockList->maxX, d->blockList->maxY);
-      const int width = DrawingWidth(d->xRange);
-      const int height = DrawingHeight(d->yRange);
-      d->StoreDrawingBounds(width, height);
-      area = std::make_unique<RoutingArea>(width, height);
-    });
-    times.Time("s11b_blocks", [&] { d->StoreBlockData(d->blockList, area.get()); });
-    times.Time("s11d_stream_records", [&] {
-      for (Stream* s = d->streamList->getfirst(); s; s = s->next) {
-        if (d->IsDummyStream(s->sourcePort, s->sinkPort)) continue;
-        int xs[2] = {0, 0};
-        int ys[2] = {0, 0};
-        int third[2] = {0, 0};
-        d->GetEndPointsOfLine(s, xs[0], ys[0], xs[1], ys[1]);
-        d->CreateStreamFileObj(s, 2, xs, ys, third, xs[0], ys[0]);
-      }
-    });
-    area.reset();
-    times.Time("s12_unconnected", [&] {
-      d->GenerateUnconnectedItems(d->blockList, d->streamList, d->unconnectedBlocks,
-                                  d->unconnectedStreams);
-    });
-    times.Time("s13_band",
-               [&] { d->StoreUnconnectedItems(d->unconnectedBlocks, d->unconnectedStreams); });
-    times.Time("s99_close", [&] { d.reset(); });
-  }
-  times.Report(state);
-  state.SetLabel(store == kJson ? "json" : "sqlite");
+  TimeStages(state, false);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
