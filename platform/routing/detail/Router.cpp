@@ -21,12 +21,58 @@ bool HeapLess(int64_t fa, int64_t ga, int ia, int64_t fb, int64_t gb, int ib) {
   return ia < ib;
 }
 
-struct HeapCmp {
-  template <typename T>
-  bool operator()(const T& a, const T& b) const {
-    return HeapLess(b.f, b.g, b.idx, a.f, a.g, a.idx);
+// A four-way heap on HeapLess: half the depth of a binary heap, and the four children of a node
+// share a cache line or two. The order is total (no two items have the same g and node), so
+// the items leave in the same order from any heap.
+template <typename T>
+bool Before(const T& a, const T& b) {
+  return HeapLess(a.f, a.g, a.idx, b.f, b.g, b.idx);
+}
+
+template <typename T>
+void SiftDown(std::vector<T>& h, size_t i) {
+  const size_t n = h.size();
+  const T item = h[i];
+  for (;;) {
+    const size_t first = 4 * i + 1;
+    if (first >= n) break;
+    size_t best = first;
+    for (size_t c = first + 1; c < std::min(first + 4, n); ++c)
+      if (Before(h[c], h[best])) best = c;
+    if (!Before(h[best], item)) break;
+    h[i] = h[best];
+    i = best;
   }
-};
+  h[i] = item;
+}
+
+template <typename T>
+void HeapPush(std::vector<T>& h, const T& item) {
+  size_t i = h.size();
+  h.push_back(item);
+  while (i > 0) {
+    const size_t parent = (i - 1) / 4;
+    if (!Before(item, h[parent])) break;
+    h[i] = h[parent];
+    i = parent;
+  }
+  h[i] = item;
+}
+
+template <typename T>
+T HeapPop(std::vector<T>& h) {
+  const T top = h.front();
+  h.front() = h.back();
+  h.pop_back();
+  if (!h.empty()) SiftDown(h, 0);
+  return top;
+}
+
+template <typename T>
+void HeapMake(std::vector<T>& h) {
+  for (size_t i = h.size() / 4 + 1; i-- > 0;)
+    if (i < h.size()) SiftDown(h, i);
+}
 
 // Open-interval overlap of (a, b) with merged intervals; returns the overlapping length.
 int64_t OverlapOpen(const std::vector<Interval>& iv, int a, int b, bool wantLength) {
@@ -87,6 +133,7 @@ void Axis::Reset(int lo, int hi) {
   hi_ = hi;
   const size_t n = static_cast<size_t>(hi - lo + 1);
   bits_.assign((n + 63) / 64, 0);
+  words_.assign((bits_.size() + 63) / 64, 0);
   occBits_.assign((n + 63) / 64, 0);
   index_.assign(n, -1);
   lines_.clear();
@@ -106,6 +153,7 @@ bool Axis::Add(int v) {
   Ensure(v);
   const unsigned i = static_cast<unsigned>(v - lo_);
   bits_[i >> 6] |= uint64_t{1} << (i & 63);
+  words_[i >> 12] |= uint64_t{1} << ((i >> 6) & 63);
   return true;
 }
 
@@ -113,6 +161,7 @@ void Axis::Remove(int v) {
   if (!InRange(v)) return;
   const unsigned i = static_cast<unsigned>(v - lo_);
   bits_[i >> 6] &= ~(uint64_t{1} << (i & 63));
+  if (bits_[i >> 6] == 0) words_[i >> 12] &= ~(uint64_t{1} << ((i >> 6) & 63));
 }
 
 int Axis::NextUp(int v) const {
@@ -120,8 +169,17 @@ int Axis::NextUp(int v) const {
   const int64_t start = std::max<int64_t>(int64_t{v} - lo_ + 1, 0);
   size_t w = static_cast<size_t>(start >> 6);
   uint64_t word = bits_[w] & (~uint64_t{0} << (start & 63));
-  while (!word) {
-    if (++w >= bits_.size()) return kNone;
+  if (!word) {
+    // The next word that holds a line, found through the word bits.
+    const size_t from = w + 1;
+    size_t sw = from >> 6;
+    if (sw >= words_.size()) return kNone;
+    uint64_t sword = words_[sw] & (~uint64_t{0} << (from & 63));
+    while (!sword) {
+      if (++sw >= words_.size()) return kNone;
+      sword = words_[sw];
+    }
+    w = sw * 64 + static_cast<size_t>(__builtin_ctzll(sword));
     word = bits_[w];
   }
   const int64_t i = static_cast<int64_t>(w) * 64 + __builtin_ctzll(word);
@@ -134,9 +192,19 @@ int Axis::NextDown(int v) const {
   size_t w = static_cast<size_t>(start >> 6);
   const int bit = static_cast<int>(start & 63);
   uint64_t word = bits_[w] & (bit == 63 ? ~uint64_t{0} : ((uint64_t{1} << (bit + 1)) - 1));
-  while (!word) {
+  if (!word) {
+    // The previous word that holds a line, found through the word bits.
     if (w == 0) return kNone;
-    word = bits_[--w];
+    const size_t from = w - 1;
+    size_t sw = from >> 6;
+    const int sbit = static_cast<int>(from & 63);
+    uint64_t sword = words_[sw] & (sbit == 63 ? ~uint64_t{0} : ((uint64_t{1} << (sbit + 1)) - 1));
+    while (!sword) {
+      if (sw == 0) return kNone;
+      sword = words_[--sw];
+    }
+    w = sw * 64 + 63 - static_cast<size_t>(__builtin_clzll(sword));
+    word = bits_[w];
   }
   return static_cast<int>(lo_ + static_cast<int64_t>(w) * 64 + 63 - __builtin_clzll(word));
 }
@@ -148,6 +216,29 @@ void LocalLines::Reset(int atLo, int atHi, int cLo, int cHi) {
   cellCount_ = static_cast<int>((int64_t{atHi} - atLo) / kCell + 1);
   blockCount_ = static_cast<int>((int64_t{cHi} - cLo) / kBlock + 1);
   buckets_.assign(static_cast<size_t>(cellCount_) * static_cast<size_t>(blockCount_), {});
+  collecting_ = true;
+}
+
+void LocalLines::Finish() {
+  collecting_ = false;
+  for (std::vector<Entry>& bucket : buckets_) {
+    if (bucket.size() < 2) continue;
+    std::sort(bucket.begin(), bucket.end(), [](const Entry& x, const Entry& y) {
+      return x.c < y.c || (x.c == y.c && x.a < y.a);
+    });
+    // The same union as Add keeps: lines of one coordinate that overlap or meet become one.
+    size_t out = 0;
+    for (size_t k = 1; k < bucket.size(); ++k) {
+      Entry& last = bucket[out];
+      if (bucket[k].c == last.c && bucket[k].a <= last.b) {
+        last.b = std::max(last.b, bucket[k].b);
+      } else {
+        bucket[++out] = bucket[k];
+      }
+    }
+    bucket.resize(out + 1);
+    bucket.shrink_to_fit();
+  }
 }
 
 void LocalLines::Add(int c, int a, int b) {
@@ -155,6 +246,10 @@ void LocalLines::Add(int c, int a, int b) {
   for (int i = CellOf(a), last = CellOf(b); i <= last; ++i) {
     std::vector<Entry>& bucket =
         buckets_[static_cast<size_t>(i) * static_cast<size_t>(blockCount_) + block];
+    if (collecting_) {
+      bucket.push_back(Entry{c, a, b});
+      continue;
+    }
     // The entries of coordinate c that overlap or meet a..b become one.
     auto first = std::lower_bound(bucket.begin(), bucket.end(), c,
                                   [](const Entry& e, int v) { return e.c < v; });
@@ -258,30 +353,48 @@ Router::End Router::Classify(Pt p) const {
     e.dir = (int64_t{p.x} * 2 <= width_) ? kEast : kWest;
     return e;
   }
-  for (const IRect& r : rects_) {
-    const int f = FaceOf(r, p.x, p.y);
-    if (f != kNoDir) {
-      e.kind = kPortEnd;
-      e.dir = f;
-      e.tip = Pt{p.x + DirDx(f) * clear_, p.y + DirDy(f) * clear_};
-      return e;
-    }
+  // The first rectangle, in the order added, whose outline holds p; the grid holds every
+  // rectangle grown by the clearance, so the cell of p lists every candidate.
+  int first = -1, face = kNoDir;
+  auto consider = [&](int id) {
+    if (first >= 0 && id >= first) return;
+    const int f = FaceOf(rects_[static_cast<size_t>(id)], p.x, p.y);
+    if (f != kNoDir) first = id, face = f;
+  };
+  if (dirty_) {
+    for (size_t i = 0; i < rects_.size() && first < 0; ++i) consider(static_cast<int>(i));
+  } else {
+    rectGrid_.Visit(p.x, p.y, p.x, p.y, consider);
+  }
+  if (first >= 0) {
+    e.kind = kPortEnd;
+    e.dir = face;
+    e.tip = Pt{p.x + DirDx(face) * clear_, p.y + DirDy(face) * clear_};
   }
   return e;
 }
 
-void Router::AddChannelLine(bool horizontal, int v, int a, int b, int reach) {
+bool Router::ChannelExtent(bool horizontal, int v, int a, int b, int reach, int& lo, int& hi) {
   Axis& axis = horizontal ? ys_ : xs_;
-  if (!axis.InRange(v)) return;
+  if (!axis.InRange(v)) return false;
   const Axis& across = horizontal ? xs_ : ys_;
   const auto& blocked = Blocked(axis.Ensure(v), horizontal, v);
-  int lo = std::max<int64_t>(int64_t{a} - reach, across.Lo());
-  int hi = std::min<int64_t>(int64_t{b} + reach, across.Hi());
-  for (const Interval& iv : blocked) {
-    if (iv.e <= a) lo = std::max(lo, iv.e);
-    if (iv.s >= b) hi = std::min(hi, iv.s);
-  }
-  (horizontal ? yLocal_ : xLocal_).Add(v, lo, hi);
+  lo = static_cast<int>(std::max<int64_t>(int64_t{a} - reach, across.Lo()));
+  hi = static_cast<int>(std::min<int64_t>(int64_t{b} + reach, across.Hi()));
+  // The nearest obstacles on either side (blocked is sorted and disjoint).
+  auto it = std::lower_bound(blocked.begin(), blocked.end(), a,
+                             [](const Interval& iv, int x) { return iv.e <= x; });
+  if (it != blocked.begin()) lo = std::max(lo, std::prev(it)->e);
+  auto jt =
+      std::lower_bound(it, blocked.end(), b, [](const Interval& iv, int x) { return iv.s < x; });
+  if (jt != blocked.end()) hi = std::min(hi, jt->s);
+  return true;
+}
+
+void Router::AddChannelLine(bool horizontal, int v, int a, int b, int reach) {
+  int lo = 0, hi = 0;
+  if (ChannelExtent(horizontal, v, a, b, reach, lo, hi))
+    (horizontal ? yLocal_ : xLocal_).Add(v, lo, hi);
 }
 
 void Router::AddPathLines(const std::vector<Pt>& path) {
@@ -330,8 +443,10 @@ void Router::Rebuild() {
   yLocal_.Reset(xlo, xhi, ylo, yhi);
   for (int v : {xlo, xhi, 1, width_ - 2}) xs_.Add(v);
   for (int v : {ylo, yhi}) ys_.Add(v);
-  rectGrid_.Reset(xlo, ylo, xhi, yhi, 64);
-  tagGrid_.Reset(xlo, ylo, xhi, yhi, 64);
+  // Rectangles and tags are sparse enough that a cell of kGridCell holds a few; every cell
+  // costs a list head, so finer cells would mostly cost memory.
+  rectGrid_.Reset(xlo, ylo, xhi, yhi, kGridCell);
+  tagGrid_.Reset(xlo, ylo, xhi, yhi, kGridCell);
   for (size_t i = 0; i < rects_.size(); ++i) {
     const IRect& r = rects_[i];
     rectGrid_.Insert(static_cast<int>(i), r.xMin - clear_, r.yMin - clear_, r.xMax + clear_,
@@ -345,15 +460,40 @@ void Router::Rebuild() {
   visitCur_ = 0;
   // The outline of every rectangle grown by the clearance, each side extended until it meets
   // an obstacle: an orthogonal visibility graph, far sparser than lines across the area.
+  // Rectangles in one row or column share side lines that run past all of them: each such
+  // line is entered once.
   const int far = std::max(xhi - xlo, yhi - ylo);
+  struct Side {
+    int horizontal, v, lo, hi;
+  };
+  std::vector<Side> sides;
+  sides.reserve(rects_.size() * 4);
   for (const IRect& r : rects_) {
     const int l = r.xMin - clear_, h = r.xMax + clear_, t = r.yMin - clear_, b = r.yMax + clear_;
-    AddChannelLine(true, t, l, h, far);
-    AddChannelLine(true, b, l, h, far);
-    AddChannelLine(false, l, t, b, far);
-    AddChannelLine(false, h, t, b, far);
+    int lo = 0, hi = 0;
+    if (ChannelExtent(true, t, l, h, far, lo, hi)) sides.push_back(Side{1, t, lo, hi});
+    if (ChannelExtent(true, b, l, h, far, lo, hi)) sides.push_back(Side{1, b, lo, hi});
+    if (ChannelExtent(false, l, t, b, far, lo, hi)) sides.push_back(Side{0, l, lo, hi});
+    if (ChannelExtent(false, h, t, b, far, lo, hi)) sides.push_back(Side{0, h, lo, hi});
+  }
+  std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+    if (x.horizontal != y.horizontal) return x.horizontal < y.horizontal;
+    if (x.v != y.v) return x.v < y.v;
+    return x.lo < y.lo;
+  });
+  for (size_t i = 0; i < sides.size();) {
+    Side u = sides[i];
+    size_t j = i + 1;
+    for (; j < sides.size() && sides[j].horizontal == u.horizontal && sides[j].v == u.v &&
+           sides[j].lo <= u.hi;
+         ++j)
+      u.hi = std::max(u.hi, sides[j].hi);
+    (u.horizontal ? yLocal_ : xLocal_).Add(u.v, u.lo, u.hi);
+    i = j;
   }
   for (const auto& path : committed_) AddPathLines(path);
+  xLocal_.Finish();
+  yLocal_.Finish();
   edgeField_[0].ready = edgeField_[1].ready = false;
   dirty_ = false;
 }
@@ -402,15 +542,16 @@ const std::vector<Interval>& Router::Blocked(Line& line, bool horizontal, int co
     return a.s < b.s || (a.s == b.s && a.e < b.e);
   });
   // Open intervals that only touch leave their common point free, so they stay apart.
-  std::vector<Interval> merged;
-  for (const Interval& iv : line.blocked) {
-    if (!merged.empty() && iv.s < merged.back().e) {
-      merged.back().e = std::max(merged.back().e, iv.e);
+  std::vector<Interval>& iv = line.blocked;
+  size_t out = 0;
+  for (size_t k = 1; k < iv.size(); ++k) {
+    if (iv[k].s < iv[out].e) {
+      iv[out].e = std::max(iv[out].e, iv[k].e);
     } else {
-      merged.push_back(iv);
+      iv[++out] = iv[k];
     }
   }
-  line.blocked.swap(merged);
+  if (!iv.empty()) iv.resize(out + 1);
   line.blockedReady = true;
   return line.blocked;
 }
@@ -511,25 +652,29 @@ int64_t Router::StubPenalty(Pt p, Pt q, int rules, bool& ok) {
 void Router::BuildEdgeField(int side) {
   EdgeField& f = edgeField_[side];
   f.ready = true;
-  const int r = kFieldCell;
   const int xlo = xs_.Lo(), ylo = ys_.Lo();
-  fieldNx_ = (xs_.Hi() - xlo) / r + 1;
-  fieldNy_ = (ys_.Hi() - ylo) / r + 1;
-  if (int64_t{fieldNx_} * fieldNy_ > kFieldMaxCells) {
-    std::vector<int32_t>().swap(f.d);
-    return;
-  }
+  // The finest raster whose field fits the budget.
+  const int64_t budget = std::clamp(kFieldCellsPerRect * static_cast<int64_t>(rects_.size()),
+                                    kFieldMinCells, kFieldMaxCells);
+  const int64_t spanX = int64_t{xs_.Hi()} - xlo, spanY = int64_t{ys_.Hi()} - ylo;
+  int r = kFieldCell;
+  while ((spanX / r + 1) * (spanY / r + 1) > budget) r += kFieldCell;
+  fieldCell_ = r;
+  fieldNx_ = static_cast<int>(spanX / r + 1);
+  fieldNy_ = static_cast<int>(spanY / r + 1);
   // Cell (i, j) sits at (i + 1) + (j + 1) * stride, inside a frame of closed cells, so that the
-  // walk needs no bounds tests. -2: closed (its centre lies inside a grown rectangle), -1: not
-  // reached, else the cells to the edge.
+  // walk needs no bounds tests. A cell is closed when a grown rectangle covers the middle
+  // kFieldCell of it (its centre on the finest raster), so a channel wider than kFieldCell
+  // always keeps a row of open cells and the distance never exceeds the way through it.
   const size_t stride = static_cast<size_t>(fieldNx_) + 2;
   const size_t n = stride * (static_cast<size_t>(fieldNy_) + 2);
-  f.d.assign(n, -2);
+  f.d.assign(n, kFieldClosed);
   for (int j = 0; j < fieldNy_; ++j) {
     std::fill_n(
         f.d.begin() + static_cast<std::ptrdiff_t>((static_cast<size_t>(j) + 1) * stride + 1),
-        fieldNx_, -1);
+        fieldNx_, kFieldUnreached);
   }
+  const int64_t hw = (r - kFieldCell) / 2;
   for (const IRect& rc : rects_) {
     const int64_t l = int64_t{rc.xMin} - clear_, h = int64_t{rc.xMax} + clear_;
     const int64_t t = int64_t{rc.yMin} - clear_, b = int64_t{rc.yMax} + clear_;
@@ -537,50 +682,58 @@ void Router::BuildEdgeField(int side) {
     const int j0 = static_cast<int>(std::max<int64_t>(0, (t - ylo - r / 2) / r));
     for (int j = j0; j < fieldNy_; ++j) {
       const int64_t cy = int64_t{ylo} + int64_t{j} * r + r / 2;
-      if (cy >= b) break;
-      if (cy <= t) continue;
-      int32_t* row = f.d.data() + (static_cast<size_t>(j) + 1) * stride + 1;
+      if (cy + hw >= b) break;
+      if (cy - hw <= t) continue;
+      uint16_t* row = f.d.data() + (static_cast<size_t>(j) + 1) * stride + 1;
       for (int i = i0; i < fieldNx_; ++i) {
         const int64_t cx = int64_t{xlo} + int64_t{i} * r + r / 2;
-        if (cx >= h) break;
-        if (cx > l) row[i] = -2;
+        if (cx + hw >= h) break;
+        if (cx - hw > l) row[i] = kFieldClosed;
       }
     }
   }
-  // Breadth first from the cells of the edge's column that lie inside the drawing.
+  // Breadth first from the cells of the edge's column that lie inside the drawing, one
+  // distance at a time, so that only the frontier is held.
   const int xe = side == 0 ? 1 : width_ - 2;
   const size_t ie = static_cast<size_t>(std::clamp((xe - xlo) / r, 0, fieldNx_ - 1)) + 1;
-  std::vector<uint32_t>& queue = fieldQueue_;
-  queue.clear();
+  std::vector<uint32_t>& cur = frontier_;
+  std::vector<uint32_t>& next = nextFrontier_;
+  cur.clear();
   for (int j = 0; j < fieldNy_; ++j) {
     const int64_t cy = int64_t{ylo} + int64_t{j} * r + r / 2;
     const size_t k = (static_cast<size_t>(j) + 1) * stride + ie;
-    if (cy < 1 || cy > height_ - 2 || f.d[k] != -1) continue;
+    if (cy < 1 || cy > height_ - 2 || f.d[k] != kFieldUnreached) continue;
     f.d[k] = 0;
-    queue.push_back(static_cast<uint32_t>(k));
+    cur.push_back(static_cast<uint32_t>(k));
   }
-  int32_t* d = f.d.data();
+  uint16_t* d = f.d.data();
   const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(stride);
   const std::ptrdiff_t steps[4] = {1, w, -1, -w};
-  for (size_t q = 0; q < queue.size(); ++q) {
-    const std::ptrdiff_t k = queue[q];
-    const int32_t next = d[k] + 1;
-    for (const std::ptrdiff_t st : steps) {
-      const std::ptrdiff_t m = k + st;  // a queued cell is never in the frame
-      if (d[m] != -1) continue;
-      d[m] = next;
-      queue.push_back(static_cast<uint32_t>(m));
+  for (uint32_t level = 1; !cur.empty(); ++level) {
+    // Far cells keep the largest value: the estimate stays below the real distance.
+    const uint16_t value = static_cast<uint16_t>(std::min<uint32_t>(level, kFieldFar));
+    next.clear();
+    for (const uint32_t k : cur) {
+      for (const std::ptrdiff_t st : steps) {
+        const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(k) + st;  // never in the frame
+        if (d[m] != kFieldUnreached) continue;
+        d[m] = value;
+        next.push_back(static_cast<uint32_t>(m));
+      }
     }
+    cur.swap(next);
   }
+  // The frontiers of a large field are the only buffers that grow with it.
+  std::vector<uint32_t>().swap(cur);
+  std::vector<uint32_t>().swap(next);
 }
 
 int64_t Router::EdgeDistance(int side, int x, int y) {
   if (!edgeField_[side].ready) BuildEdgeField(side);
-  const size_t i = static_cast<size_t>(std::clamp((x - xs_.Lo()) / kFieldCell, 0, fieldNx_ - 1));
-  const size_t j = static_cast<size_t>(std::clamp((y - ys_.Lo()) / kFieldCell, 0, fieldNy_ - 1));
-  if (edgeField_[side].d.empty()) return -1;
-  const int d = edgeField_[side].d[(j + 1) * (static_cast<size_t>(fieldNx_) + 2) + i + 1];
-  return d < 0 ? -1 : int64_t{d} * kFieldCell;
+  const size_t i = static_cast<size_t>(std::clamp((x - xs_.Lo()) / fieldCell_, 0, fieldNx_ - 1));
+  const size_t j = static_cast<size_t>(std::clamp((y - ys_.Lo()) / fieldCell_, 0, fieldNy_ - 1));
+  const uint16_t d = edgeField_[side].d[(j + 1) * (static_cast<size_t>(fieldNx_) + 2) + i + 1];
+  return d >= kFieldUnreached ? -1 : int64_t{d} * fieldCell_;
 }
 
 int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
@@ -596,17 +749,9 @@ int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
     int64_t dist = std::abs(dx);
     const int side = t.p.x * 2 <= width_ ? 0 : 1;
     const int64_t around = EdgeDistance(side, x, y);
-    if (around > dist + 2 * kFieldCell) {
-      dist = around - 2 * kFieldCell;
+    if (around > dist + 2 * fieldCell_) {
+      dist = around - 2 * fieldCell_;
       if (b == 0 && !softSearch_) b = 2;
-    } else if (edgeField_[side].d.empty() && b == 0 && !softSearch_ && dx != 0) {
-      // No field (the drawing is too large for one): a rectangle ahead on the row.
-      if (Line* line = ys_.Get(y)) {
-        const auto& blocked = Blocked(*line, true, y);
-        const int lo = static_cast<int>(std::min<int64_t>(x, t.p.x));
-        const int hi = static_cast<int>(std::max<int64_t>(x, t.p.x));
-        if (!blocked.empty() && OverlapOpen(blocked, lo, hi, false) > 0) b = 2;
-      }
     }
     return weight_ * dist + bendMul_ * kBendCost * b;
   }
@@ -628,6 +773,20 @@ inline size_t HashSlot(uint64_t key, size_t mask) {
 
 }  // namespace
 
+int Router::FindNode(uint64_t key, size_t& slot) const {
+  const size_t mask = hash_.size() - 1;
+  size_t h = HashSlot(key, mask);
+  while (hash_[h].stamp == hashCur_) {
+    if (hash_[h].key == key) {
+      slot = h;
+      return hash_[h].val;
+    }
+    h = (h + 1) & mask;
+  }
+  slot = h;
+  return -1;
+}
+
 int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t) {
   if (nodes_.size() * 2 >= hash_.size()) {
     // Grow the table and enter every node again.
@@ -643,16 +802,8 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t)
     }
   }
   const uint64_t key = NodeKey(x, y, dir, xs_.Lo(), ys_.Lo());
-  const size_t mask = hash_.size() - 1;
-  size_t h = HashSlot(key, mask);
-  int idx = -1;
-  while (hash_[h].stamp == hashCur_) {
-    if (hash_[h].key == key) {
-      idx = hash_[h].val;
-      break;
-    }
-    h = (h + 1) & mask;
-  }
+  size_t h = 0;
+  int idx = FindNode(key, h);
   if (idx >= 0) {
     Node& nd = nodes_[static_cast<size_t>(idx)];
     if (nd.closed || nd.g <= g) return idx;
@@ -664,8 +815,7 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t)
     hash_[h] = HashEntry{key, idx, hashCur_};
   }
   const int64_t hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t);
-  heap_.push_back(HeapItem{g + hv, g, idx});
-  std::push_heap(heap_.begin(), heap_.end(), HeapCmp{});
+  HeapPush(heap_, HeapItem{g + hv, g, idx});
   return idx;
 }
 
@@ -735,9 +885,7 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
   int goal = -1;
   int expansions = 0;
   while (!heap_.empty()) {
-    std::pop_heap(heap_.begin(), heap_.end(), HeapCmp{});
-    const HeapItem item = heap_.back();
-    heap_.pop_back();
+    const HeapItem item = HeapPop(heap_);
     Node cur = nodes_[static_cast<size_t>(item.idx)];
     if (cur.closed || item.g != cur.g) continue;
     nodes_[static_cast<size_t>(item.idx)].closed = true;
@@ -763,7 +911,7 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
         const Node& nd = nodes_[static_cast<size_t>(it.idx)];
         it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t));
       }
-      std::make_heap(heap_.begin(), heap_.end(), HeapCmp{});
+      HeapMake(heap_);
     }
     const Pt p{cur.x, cur.y};
     if (t.kind == kPortEnd && p == t.tip && cur.dir != t.dir) {
@@ -775,6 +923,10 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       const int nd = (cur.dir + turn) & 3;
       const Pt q = Step(p, nd);
       if (q.x == Axis::kNone || q.y == Axis::kNone) continue;
+      // A closed state is never entered again: skip the cost of the move there.
+      size_t slot = 0;
+      const int known = FindNode(NodeKey(q.x, q.y, nd, xs_.Lo(), ys_.Lo()), slot);
+      if (known >= 0 && nodes_[static_cast<size_t>(known)].closed) continue;
       const int64_t move = MoveCost(p, q, rules);
       if (move < 0) continue;
       PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t);

@@ -83,6 +83,7 @@ class Axis {
   int lo_ = 0;
   int hi_ = -1;
   std::vector<uint64_t> bits_;
+  std::vector<uint64_t> words_;  // bit w set when bits_[w] holds a line: long empty runs skip fast
   std::vector<uint64_t> occBits_;
   std::vector<int32_t> index_;
   std::vector<Line> lines_;
@@ -96,8 +97,11 @@ class Axis {
 // one coordinate that overlap or meet in a bucket are kept as their union.
 class LocalLines {
  public:
-  // `at` runs along the lines over atLo..atHi, their own coordinates over cLo..cHi.
+  // `at` runs along the lines over atLo..atHi, their own coordinates over cLo..cHi. Until
+  // Finish, lines are only collected (each bucket is sorted and merged once, in Finish), and
+  // no query may be made.
   void Reset(int atLo, int atHi, int cLo, int cHi);
+  void Finish();
   // A line at coordinate c holding the points a..b along it.
   void Add(int c, int a, int b);
   // The least line coordinate above v (the greatest below v) that holds `at`, when it is
@@ -124,6 +128,7 @@ class LocalLines {
                     static_cast<size_t>(block)];
   }
   int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1;
+  bool collecting_ = false;
   std::vector<std::vector<Entry>> buckets_;  // each sorted by c, then a
 };
 
@@ -196,12 +201,17 @@ class Router {
   // How far a track reaches beyond the ends of the segment that opened it.
   static constexpr int kTrackReach = 100;
   static constexpr int kMaxCoordinate = 1 << 22;
-  // Raster of the distance fields to the edges: fine enough that the narrowest channel of the
-  // layout grid (12 units between grown rectangles) keeps a row of open cells.
+  // Cell of the buckets that find rectangles and tags near a place.
+  static constexpr int kGridCell = 256;
+  // Finest raster of the distance fields to the edges: fine enough that the narrowest channel
+  // of the layout grid (12 units between grown rectangles) keeps a row of open cells.
   static constexpr int kFieldCell = 8;
-  // Largest field, in cells of 4 bytes: a larger drawing goes without, and the estimate then
-  // only sees a rectangle ahead on the row.
-  static constexpr int64_t kFieldMaxCells = int64_t{1} << 22;
+  // Cells a field may hold (2 bytes each): kFieldCellsPerRect per rectangle, at least
+  // kFieldMinCells and at most kFieldMaxCells. A larger drawing gets a coarser raster (a
+  // multiple of kFieldCell), so memory follows the number of rectangles rather than the area.
+  static constexpr int64_t kFieldCellsPerRect = 1024;
+  static constexpr int64_t kFieldMinCells = int64_t{1} << 20;
+  static constexpr int64_t kFieldMaxCells = int64_t{1} << 28;
 
   Router(int width, int height);
 
@@ -244,6 +254,8 @@ class Router {
   void AddPathLines(const std::vector<Pt>& path);
   // A local line at v holding a..b, reaching `reach` further each way but not past an obstacle.
   void AddChannelLine(bool horizontal, int v, int a, int b, int reach);
+  // The stretch such a line holds (false when v is outside the grid).
+  bool ChannelExtent(bool horizontal, int v, int a, int b, int reach, int& lo, int& hi);
   // What a search may do: kStrict keeps every rule; kLinesSoft keeps clear of the rectangles
   // but may run along earlier lines at a cost; kLinesCheap keeps clear of the rectangles and
   // sees earlier lines only as a small cost of running along them (no crossings, no
@@ -292,6 +304,8 @@ class Router {
   void BuildEdgeField(int side);
   bool PointInGrown(Pt p, int grow, int skipRect) const;
   int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t);
+  // The node of a state key, or -1; slot is where the probe stopped.
+  int FindNode(uint64_t key, size_t& slot) const;
   // The next stop from p heading d: the nearest line across the move, global or local.
   Pt Step(Pt p, int d) const;
 
@@ -330,10 +344,14 @@ class Router {
   int64_t shortcutCost_ = -1;
   struct EdgeField {
     bool ready = false;
-    std::vector<int32_t> d;  // cells from the edge, negative where it cannot be reached
+    std::vector<uint16_t> d;  // cells from the edge (saturated); kFieldClosed, kFieldUnreached
   };
+  static constexpr uint16_t kFieldClosed = 0xFFFF;
+  static constexpr uint16_t kFieldUnreached = 0xFFFE;
+  static constexpr uint16_t kFieldFar = 0xFFFD;  // this many cells or more
   EdgeField edgeField_[2];
-  std::vector<uint32_t> fieldQueue_;
+  std::vector<uint32_t> frontier_, nextFrontier_;  // cells of one distance, and of the next
+  int fieldCell_ = kFieldCell;
   int fieldNx_ = 1, fieldNy_ = 1;
 };
 

@@ -223,4 +223,37 @@ TEST(RouterProperties, FlowsheetGridScenesHaveNoInvalidLinesAndNoOverlaps) {
   }
 }
 
+TEST(RouterProperties, GridRebuiltBetweenLinesGivesTheSamePaths) {
+  // A rectangle added between two lines rebuilds the grid with the lines committed so far. A
+  // copy of the first rectangle changes nothing about the drawing, so the rebuilt grid has to
+  // route every later line exactly as the grid that took the lines one at a time.
+  int width = 0;
+  const GeneratedScene g = GridScene(5, 14, 12, &width);
+  ASSERT_GE(g.streams.size(), 60u);
+  const size_t half = g.streams.size() / 2;
+  auto route = [&](bool copyFirst) {
+    RoutingArea area(width, 700);
+    for (const Rect& r : g.rects) area.AddSolidRect(r.xMin, r.xMax, r.yMax, r.yMin);
+    const Rect& r0 = g.rects.front();
+    if (copyFirst) area.AddSolidRect(r0.xMin, r0.xMax, r0.yMax, r0.yMin);
+    std::vector<std::vector<int>> paths;
+    std::vector<int> x(256), y(256);
+    for (size_t i = 0; i < g.streams.size(); ++i) {
+      if (i == half && !copyFirst) area.AddSolidRect(r0.xMin, r0.xMax, r0.yMax, r0.yMin);
+      const StreamEnds& s = g.streams[i];
+      area.InstallEndPoints(s.x1, s.y1, s.x2, s.y2);
+      int n = 0;
+      area.GetSolutionPath(256, n, x.data(), y.data(), nullptr);
+      std::vector<int> flat;
+      for (int k = 0; k < n; ++k) flat.insert(flat.end(), {x[size_t(k)], y[size_t(k)]});
+      paths.push_back(flat);
+    }
+    return paths;
+  };
+  const auto once = route(true);
+  const auto rebuilt = route(false);
+  ASSERT_EQ(once.size(), rebuilt.size());
+  for (size_t i = 0; i < once.size(); ++i) EXPECT_EQ(once[i], rebuilt[i]) << "line " << i;
+}
+
 }  // namespace

@@ -422,12 +422,17 @@ TEST(RouterFallback, LinesSqueezedThroughANarrowGapKeepClearOfTheWalls) {
   }
 }
 
-TEST(Router, FeedFindsTheOneOpeningOfAWallAcrossTheDrawing) {
+class RouterWallHeight : public ::testing::TestWithParam<int> {};
+
+TEST_P(RouterWallHeight, FeedFindsTheOneOpeningOfAWallAcrossTheDrawing) {
   // A wall from the top of the drawing to the bottom with one opening of 12 units (once grown
   // by the clearance) far below the port's row: the feed passes through it, with two bends.
-  const std::vector<Rect> rects = {Rect{400, 440, 0, 700}, Rect{400, 440, 720, 1000},
+  // Taller drawings hold the search's distances to the edges on coarser rasters; the line
+  // stays the same.
+  const int height = GetParam();
+  const std::vector<Rect> rects = {Rect{400, 440, 0, 700}, Rect{400, 440, 720, height},
                                    Plain(700, 200)};
-  auto out = RouteAll(kW, kH, rects, {{1, kE, 680, 200}});
+  auto out = RouteAll(kW, height, rects, {{1, kE, 680, 200}});
   const auto r = geomcheck::Check(out.scene);
   ExpectClean(r);
   EXPECT_EQ(out.status[0], RoutingArea::ROUTE_CLEAR);
@@ -441,3 +446,6 @@ TEST(Router, FeedFindsTheOneOpeningOfAWallAcrossTheDrawing) {
   }
   EXPECT_TRUE(throughOpening) << geomcheck::ReportText(r);
 }
+
+// 1,000 units: the finest raster; 80,000: twice as coarse; 400,000: three times.
+INSTANTIATE_TEST_SUITE_P(Heights, RouterWallHeight, ::testing::Values(1000, 80000, 400000));
