@@ -120,6 +120,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int shifted = 0;
   int wholeLoops = 0;
   int reusedRuns = 0;
+  int steppedStarts = 0;
   int exchanges = 0;
   int edgeShifts = 0;
   int indexedRests = 0;
@@ -143,6 +144,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.shiftedReplays > 0) ++shifted;
     if (stats.wholeLoopReplays > 0) ++wholeLoops;
     if (stats.reusedSlotRuns > 0) ++reusedRuns;
+    if (stats.steppedStarts > 0) ++steppedStarts;
     if (stats.exchanges > 0) ++exchanges;
     if (stats.edgeShifts > 0) ++edgeShifts;
     if (stats.fastShiftedRests > 0) ++indexedRests;
@@ -157,6 +159,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(shifted, 10);
   EXPECT_GT(wholeLoops, 2);
   EXPECT_GT(reusedRuns, kGraphs / 4);
+  EXPECT_GT(steppedStarts, kGraphs / 2);
   EXPECT_GT(exchanges, kGraphs / 2);
   EXPECT_GT(edgeShifts, kGraphs / 2);
   EXPECT_GT(indexedRests, 10);

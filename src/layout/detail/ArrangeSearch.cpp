@@ -285,6 +285,7 @@ class FastArranger {
           // A trial swaps entries k and k + 1 only, so entries [0, k) are final once the
           // sweep reaches k.
           bool countedBefore = false;
+          ++sweep_;
           for (int k = 0; k + 1 < n; ++k) {
             if (k > 0) countedBefore = countedBefore || Counted(out_[b + k - 1]);
             ++trials;
@@ -342,6 +343,7 @@ class FastArranger {
     }
     Rebase(st);
     st.fastShiftedRests = fastRests_;
+    st.steppedStarts = steppedStarts_;
     st.lowNodeTrials = lowNodeTrials_;
     st.nearLimitTrials = nearLimitTrials_;
   }
@@ -616,6 +618,7 @@ class FastArranger {
   }
 
   void FailClaim(int slot) {
+    ++sweep_;
     passive_[slot] = 0;
     claimFailed_ = true;
   }
@@ -740,6 +743,7 @@ class FastArranger {
 
   void Rebase(SearchStats& st) {
     ++baseVersion_;
+    ++sweep_;
     indexValid_ = false;
     baseScore_ = Walk(base_, true);
     ++st.layouts;
@@ -897,26 +901,44 @@ class FastArranger {
   // count and the links followed so far. The nodes placed by earlier slots end their loops as
   // recorded, so those slots are stepped over, not replayed.
   SlotStart StartOfSlot(int j, int k) const {
-    const Pass& B = base_;
     SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
-    for (int s = begin_[j]; s < begin_[j] + k; ++s) {
-      const int c = out_[s];
-      if (c == LINK_RIGHT_EDGE) {
-        if (++at.followed == 1) ++at.rows;
-        continue;
-      }
-      ++at.tick;
-      if (c < 0 || c >= n_) continue;
-      if (c != 0) ++at.followed;
-      if (!B.Placed(c)) continue;
-      if (B.placedTick[c] < at.tick) {
-        ++at.rows;
-      } else if (B.placedTick[c] == at.tick + 1 && parent_[c] == j) {
-        at.tick = loopEnd_[c];
-        at.rows = rowsAtEnd_[c] + RowsOf(c);
-      }
-    }
+    for (int s = begin_[j]; s < begin_[j] + k; ++s) StepOverSlot(j, s, at);
     return at;
+  }
+
+  void StepOverSlot(int j, int s, SlotStart& at) const {
+    const Pass& B = base_;
+    const int c = out_[s];
+    if (c == LINK_RIGHT_EDGE) {
+      if (++at.followed == 1) ++at.rows;
+      return;
+    }
+    ++at.tick;
+    if (c < 0 || c >= n_) return;
+    if (c != 0) ++at.followed;
+    if (!B.Placed(c)) return;
+    if (B.placedTick[c] < at.tick) {
+      ++at.rows;
+    } else if (B.placedTick[c] == at.tick + 1 && parent_[c] == j) {
+      at.tick = loopEnd_[c];
+      at.rows = rowsAtEnd_[c] + RowsOf(c);
+    }
+  }
+
+  // StartOfSlot during one sweep over node j's order. A trial at slot k changes neither the
+  // orders nor the pass before that slot, so the start of an earlier slot of the same sweep
+  // stays exact and only the slots since are stepped over. A new base pass or a failed
+  // passive claim starts over from the loop's start.
+  SlotStart StartInSweep(int j, int k) {
+    if (sweepStart_.sweep != sweep_ || sweepStart_.j != j || sweepStart_.k > k) {
+      sweepStart_ = SweepStart{sweep_, j, 0, SlotStart{loopStart_[j], rowsAtStart_[j], 0}};
+    } else {
+      ++steppedStarts_;
+    }
+    for (; sweepStart_.k < k; ++sweepStart_.k) {
+      StepOverSlot(j, begin_[j] + sweepStart_.k, sweepStart_.at);
+    }
+    return sweepStart_.at;
   }
 
   // Runs slots [from, to) of node j's loop with the current orders from `at`, against the base
@@ -1089,7 +1111,7 @@ class FastArranger {
   bool ReplayPair(int j, int k, int64_t& score, SearchStats& st) {
     if (!base_.Placed(j)) return false;
     const int b = begin_[j];
-    const SlotStart at = StartOfSlot(j, k);
+    const SlotStart at = StartInSweep(j, k);
     if (TryExchange(j, k, at, score)) {
       ++st.exchanges;
       replayShift_ = 0;
@@ -1792,6 +1814,16 @@ class FastArranger {
   std::vector<int> tparent_;
   std::vector<uint32_t> sourceMark_;  // sources already scanned by ForLinksIntoReplayed
   uint32_t sourceEpoch_ = 0;
+  // The start of the latest slot reached in the current sweep over one node's order.
+  struct SweepStart {
+    uint64_t sweep = 0;
+    int j = -1;
+    int k = 0;
+    SlotStart at;
+  };
+  uint64_t sweep_ = 0;
+  SweepStart sweepStart_;
+  int64_t steppedStarts_ = 0;
 };
 
 }  // namespace

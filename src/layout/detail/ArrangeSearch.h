@@ -23,6 +23,7 @@ struct SearchStats {
   int64_t lowNodeTrials = 0;     // index-scored trials with nodes lower than the moved ones
   int64_t nearLimitTrials = 0;   // index-scored trials whose overflow was summed near the limit
   int64_t reusedSlotRuns = 0;    // runs of one outlet in the kept pass taken from an earlier trial
+  int64_t steppedStarts = 0;     // trials whose start in the loop followed on from an earlier one
   int64_t rebases = 0;           // whole placements recorded as the base of later trials
   int64_t fallbacks = 0;         // trials that needed a whole placement
   int64_t cyclesRun = 0;         // cycles computed trial by trial
