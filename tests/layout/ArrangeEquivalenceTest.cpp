@@ -13,6 +13,7 @@
 namespace {
 
 using layout::detail::ArrangeFast;
+using layout::detail::ArrangeFastChecked;
 using layout::detail::ArrangeReference;
 using layout::detail::SearchStats;
 using layout_test::GenerateFlowsheet;
@@ -109,6 +110,52 @@ INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, LargeEquivalenceTest,
                                            LargeCase{520, 0x1a2b0002u, false},
                                            LargeCase{450, 0x1a2b0003u, true}));
 
+// The runs of two outlets in the kept pass that the fast search sums from per-node event
+// scores instead of replaying them must agree with the replay, through every kind of kept
+// change that moves nodes. A stale score that still leaves the same decisions would escape the
+// comparisons above; this catches it where it is read.
+class SummedRunTest : public ::testing::TestWithParam<LargeCase> {};
+
+TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
+  const LargeCase& c = GetParam();
+  BlockGList list;
+  LoadGraph(list, GenerateFlowsheet(c.nodes, c.seed));
+  if (c.tightLimits) {
+    list.rowLimit = 8;
+    list.columnLimit = 5;
+  }
+  SearchStats stats;
+  ArrangeFastChecked(list, &stats);
+  EXPECT_GT(stats.summedBaseRuns, 0);
+  EXPECT_EQ(stats.summedMismatches, 0) << "of " << stats.summedBaseRuns << " summed runs";
+  // Trials scored as exchanges and edge shifts: the kept ones move nodes without a new pass.
+  EXPECT_GT(stats.exchanges, 0);
+  EXPECT_GT(stats.edgeShifts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, SummedRunTest,
+                         ::testing::Values(LargeCase{300, 0x5eed1001u, false},
+                                           LargeCase{300, 0x5eed1002u, true},
+                                           LargeCase{480, 0x1a2b0001u, false},
+                                           LargeCase{450, 0x1a2b0003u, true}));
+
+TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
+  int64_t summed = 0;
+  for (int i = 0; i < kGraphs; ++i) {
+    BlockGList list;
+    LoadGraph(list, GenerateFlowsheet(SizeOf(i), SeedOf(i)));
+    if (i % 3 == 2) {
+      list.rowLimit = 8;
+      list.columnLimit = 5;
+    }
+    SearchStats stats;
+    ArrangeFastChecked(list, &stats);
+    EXPECT_EQ(stats.summedMismatches, 0) << "graph " << i;
+    summed += stats.summedBaseRuns;
+  }
+  EXPECT_GT(summed, 1000);
+}
+
 // The generated set must reach the shortcuts of the fast search, or the comparison above would
 // not test them.
 TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
@@ -119,7 +166,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int replayed = 0;
   int shifted = 0;
   int wholeLoops = 0;
-  int reusedRuns = 0;
+  int summedRuns = 0;
   int steppedStarts = 0;
   int exchanges = 0;
   int edgeShifts = 0;
@@ -143,7 +190,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.partialLayouts > 0) ++replayed;
     if (stats.shiftedReplays > 0) ++shifted;
     if (stats.wholeLoopReplays > 0) ++wholeLoops;
-    if (stats.reusedSlotRuns > 0) ++reusedRuns;
+    if (stats.summedBaseRuns > 0) ++summedRuns;
     if (stats.steppedStarts > 0) ++steppedStarts;
     if (stats.exchanges > 0) ++exchanges;
     if (stats.edgeShifts > 0) ++edgeShifts;
@@ -158,7 +205,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(replayed, kGraphs / 2);
   EXPECT_GT(shifted, 10);
   EXPECT_GT(wholeLoops, 2);
-  EXPECT_GT(reusedRuns, kGraphs / 4);
+  EXPECT_GT(summedRuns, kGraphs / 2);
   EXPECT_GT(steppedStarts, kGraphs / 2);
   EXPECT_GT(exchanges, kGraphs / 2);
   EXPECT_GT(edgeShifts, kGraphs / 2);

@@ -111,15 +111,17 @@ struct Pass {
 // earlier slots end their loops as recorded, so that point is found without replaying them.
 // The nodes placed while the two slots run are the same set in either order (all that can be
 // reached from the two outlets through nodes not yet placed), so a trial runs only those two
-// slots, once in the base order and once swapped; the difference of the two runs is the local
-// change. The base run of a slot is kept until the base pass or an order changes, so the
-// trials of a sweep that share a slot run it once. After the two slots the pass goes on as
-// before: when they end on the same row count, only the links that later reach into the
-// replayed nodes change; otherwise every node placed later moves down by the difference, and
-// the links followed after the two slots are scored again with those rows. The arrangement
-// kept so far is recorded (the base pass); a kept replay of the first kind updates that
-// record in place, other kept trials record a new base pass, and a trial the replay cannot
-// settle gets a whole pass.
+// slots swapped; the difference from what the base pass scored for them is the local change.
+// That base score needs no run: the two slots place one range of placement positions, whose
+// nodes run their whole loops inside the slots, so it is the score of the two links plus the
+// sum of each placed node's own score (the links its loop follows). Own scores are kept per
+// node and computed again once a kept change has moved the node or a node it links to, or
+// changed its order. After the two slots the pass goes on as before: when they end on the
+// same row count, only the links that later reach into the replayed nodes change; otherwise
+// every node placed later moves down by the difference, and the links followed after the two
+// slots are scored again with those rows. The arrangement kept so far is recorded (the base
+// pass); a kept replay of the first kind updates that record in place, other kept trials
+// record a new base pass, and a trial the replay cannot settle gets a whole pass.
 //
 // Trials scored without a replay. Most trials move whole parts of the pass by a number of
 // rows and nothing else: swapping two outlets whose blocks (the nodes each one places) have
@@ -145,8 +147,11 @@ struct Pass {
 //   replayed as position swaps.
 class FastArranger {
  public:
-  explicit FastArranger(const BlockGList& list)
-      : n_(list.numNodes), columnLimit_(list.columnLimit), rowLimit_(list.rowLimit) {
+  FastArranger(const BlockGList& list, bool checkBaseRuns)
+      : checkBaseRuns_(checkBaseRuns),
+        n_(list.numNodes),
+        columnLimit_(list.columnLimit),
+        rowLimit_(list.rowLimit) {
     begin_.resize(static_cast<size_t>(n_) + 1, 0);
     kind_.resize(n_, 0);
     for (int v = 0; v < n_; ++v) {
@@ -208,7 +213,8 @@ class FastArranger {
     parent_.assign(n_, 0);
     rank_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
-    slotMemo_.assign(begin_[n_], SlotMemo{});
+    ownScore_.assign(n_, 0);
+    ownStale_.assign(n_, 1);
     stack_.resize(static_cast<size_t>(n_) + 1);
   }
 
@@ -294,7 +300,7 @@ class FastArranger {
             if (kind == Trial::kUnchanged) continue;
             SwapSlots(slot);
             if (kind == Trial::kSameWalk) {
-              ++baseVersion_;
+              ownStale_[j] = 1;
               kept.push_back(slot);
               continue;
             }
@@ -308,6 +314,7 @@ class FastArranger {
             } else {
               kept.push_back(slot);
               keptWalked = true;
+              ownStale_[j] = 1;
               if (exchange_.valid) {
                 CommitExchange(s);
               } else if (edgeShift_.valid) {
@@ -742,7 +749,7 @@ class FastArranger {
   }
 
   void Rebase(SearchStats& st) {
-    ++baseVersion_;
+    std::fill(ownStale_.begin(), ownStale_.end(), 1);
     ++sweep_;
     indexValid_ = false;
     baseScore_ = Walk(base_, true);
@@ -812,8 +819,9 @@ class FastArranger {
       copySlots(begin_[c], begin_[c + 1]);
     }
     copySlots(begin_[j] + from, begin_[j] + to);
+    for (int c : replayed_) StaleWithSources(c);
+    ownStale_[j] = 1;
     baseScore_ = score;
-    ++baseVersion_;
     if (indexValid_) {
       IndexTouched(j, replayed_, +1);
       RefreshPositions(rank_[j], rank_[j] + 1);
@@ -1121,41 +1129,75 @@ class FastArranger {
       ++st.edgeShifts;
       return true;
     }
-    // The base pass ran these two slots in the other order.
+    // The base pass ran these two slots in the other order. Their events are the two links
+    // and the loops of the nodes they placed, which fill one range of placement positions.
     std::swap(out_[b + k], out_[b + k + 1]);
-    std::swap(passive_[b + k], passive_[b + k + 1]);
-    RunResult first;
-    RunResult second;
-    bool ok = BaseSlot(j, k, at, first, st);
-    if (ok) {
-      const SlotStart mid{first.tick, first.rows, at.followed + (Counted(out_[b + k]) ? 1 : 0)};
-      ok = BaseSlot(j, k + 1, mid, second, st);
-    }
+    SlotStart end = at;
+    StepOverSlot(j, b + k, end);
+    StepOverSlot(j, b + k + 1, end);
     std::swap(out_[b + k], out_[b + k + 1]);
-    std::swap(passive_[b + k], passive_[b + k + 1]);
-    if (!ok) return false;
-    const RunResult original{second.tick, second.rows, first.score + second.score};
+    const int lo = PositionAfter(rank_[j] + 1, at.tick);
+    const int hi = PositionAfter(lo, end.tick);
+    int64_t baseRun = EventScore(j, b + k) + EventScore(j, b + k + 1);
+    for (int i = lo; i < hi; ++i) baseRun += OwnScore(order_[i]);
+    ++st.summedBaseRuns;
+    const RunResult original{end.tick, end.rows, baseRun};
+    if (checkBaseRuns_ && !SameAsReplayed(j, k, at, original)) ++st.summedMismatches;
     replayFrom_ = k;
     replayTo_ = k + 2;
     return SettleRange(j, k, k + 2, at, original, score);
   }
 
-  // Slot k of node j's loop as the base pass runs it from `at`. The outcome is kept until the
-  // base pass or an order changes: consecutive trials of a sweep share one slot.
-  bool BaseSlot(int j, int k, const SlotStart& at, RunResult& r, SearchStats& st) {
-    const int s = begin_[j] + k;
-    SlotMemo& m = slotMemo_[s];
-    if (m.version == baseVersion_ && m.tick == at.tick && m.rows == at.rows) {
-      ++st.reusedSlotRuns;
-      r = m.result;
-      return true;
+  // Whether replaying slots k and k + 1 of node j (swapped in the current order) in the base
+  // order from `at` ends where `original` says, with its score.
+  bool SameAsReplayed(int j, int k, const SlotStart& at, const RunResult& original) {
+    const int b = begin_[j];
+    std::swap(out_[b + k], out_[b + k + 1]);
+    std::swap(passive_[b + k], passive_[b + k + 1]);
+    RunResult first;
+    RunResult second;
+    bool ok = RunRange<false>(j, k, k + 1, at, UINT32_MAX, first);
+    if (ok) {
+      const SlotStart mid{first.tick, first.rows, at.followed + (Counted(out_[b + k]) ? 1 : 0)};
+      ok = RunRange<false>(j, k + 1, k + 2, mid, UINT32_MAX, second);
     }
-    if (!RunRange<false>(j, k, k + 1, at, UINT32_MAX, r)) return false;
-    m.version = baseVersion_;
-    m.tick = at.tick;
-    m.rows = at.rows;
-    m.result = r;
-    return true;
+    std::swap(out_[b + k], out_[b + k + 1]);
+    std::swap(passive_[b + k], passive_[b + k + 1]);
+    return ok && second.tick == original.tick && second.rows == original.rows &&
+           first.score + second.score == original.score;
+  }
+
+  // The score the base pass adds for the event of slot s of the placed node p, from the
+  // positions it sees at that time: a single-outlet node has not yet followed its outlet down
+  // while its loop is open, and a node placed by this link lies where it was placed.
+  int64_t EventScore(int p, int s) const {
+    const Pass& B = base_;
+    const int c = out_[s];
+    if (c <= 0 || c >= n_ || !B.Placed(c)) return 0;
+    const uint32_t t = slotTick_[s];
+    if (B.placedTick[c] > t + 1) return 0;
+    const int pRow = NumOuts(p) == 1 ? rowAtPlace_[p] : B.row[p];
+    const bool early = B.placedTick[c] == t + 1 || (NumOuts(c) == 1 && loopEnd_[c] >= t);
+    return LinkScore(B.col[p], pRow, p == 0, B.col[c], early ? rowAtPlace_[c] : B.row[c]);
+  }
+
+  // The score of the events of v's loop in the base pass. It is kept until a kept change moves
+  // v or one of the nodes its links reach, or changes v's order.
+  int64_t OwnScore(int v) {
+    if (ownStale_[v]) {
+      int64_t sum = 0;
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) sum += EventScore(v, s);
+      ownScore_[v] = sum;
+      ownStale_[v] = 0;
+    }
+    return ownScore_[v];
+  }
+
+  // Marks the kept scores that read the records of w: its own and those of the nodes linking
+  // to it.
+  void StaleWithSources(int w) {
+    ownStale_[w] = 1;
+    for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) ownStale_[inSources_[i]] = 1;
   }
 
   // The trial of a whole order of node j's loop; `original` is the run of the loop in the base
@@ -1461,8 +1503,8 @@ class FastArranger {
     }
     B.rowsUsed += d;
     IndexRows(edgeShift_.from, m);
+    for (int i = edgeShift_.from; i < m; ++i) StaleWithSources(order_[i]);
     baseScore_ = score;
-    ++baseVersion_;
     edgeShift_.valid = false;
   }
 
@@ -1718,8 +1760,9 @@ class FastArranger {
       linksBefore_[i + 1] = linksBefore_[i] + linksAt_[i];
     }
     IndexRows(a, e);
+    for (int i = a; i < e; ++i) StaleWithSources(order_[i]);
+    ownStale_[x.j] = 1;
     baseScore_ = score;
-    ++baseVersion_;
     exchange_.valid = false;
   }
 
@@ -1757,6 +1800,7 @@ class FastArranger {
   int64_t lowNodeTrials_ = 0;
   int64_t nearLimitTrials_ = 0;
 
+  bool checkBaseRuns_;  // replay every summed run too (ArrangeFastChecked)
   int n_;
   int columnLimit_;
   int rowLimit_;
@@ -1800,16 +1844,12 @@ class FastArranger {
   std::vector<int64_t> trowsAtEnd_;
   std::vector<int> trowAtPlace_;
   std::vector<uint32_t> tslotTick_;
-  struct SlotMemo {
-    uint64_t version = 0;
-    uint32_t tick = 0;
-    int64_t rows = 0;
-    RunResult result;
-  };
-  std::vector<SlotMemo> slotMemo_;
-  uint64_t baseVersion_ = 1;  // changes whenever the base pass or an order changes
-  int64_t replayShift_ = 0;   // rows the replayed slots used more than in the base pass
-  int replayFrom_ = 0;        // slots of the last replay
+  // Per node the score of the events of its loop in the base pass (OwnScore), and whether it
+  // is to be computed again.
+  std::vector<int64_t> ownScore_;
+  std::vector<unsigned char> ownStale_;
+  int64_t replayShift_ = 0;  // rows the replayed slots used more than in the base pass
+  int replayFrom_ = 0;       // slots of the last replay
   int replayTo_ = 0;
   std::vector<int> tparent_;
   std::vector<uint32_t> sourceMark_;  // sources already scanned by ForLinksIntoReplayed
@@ -1830,7 +1870,15 @@ class FastArranger {
 
 void ArrangeFast(BlockGList& list, SearchStats* stats) {
   SearchStats st;
-  FastArranger arranger(list);
+  FastArranger arranger(list, false);
+  arranger.Search(st);
+  arranger.Store(list);
+  if (stats != nullptr) *stats = st;
+}
+
+void ArrangeFastChecked(BlockGList& list, SearchStats* stats) {
+  SearchStats st;
+  FastArranger arranger(list, true);
   arranger.Search(st);
   arranger.Store(list);
   if (stats != nullptr) *stats = st;

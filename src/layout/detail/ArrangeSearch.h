@@ -22,7 +22,8 @@ struct SearchStats {
   int64_t edgeShifts = 0;        // trials scored as a one-row shift of the rest of the pass
   int64_t lowNodeTrials = 0;     // index-scored trials with nodes lower than the moved ones
   int64_t nearLimitTrials = 0;   // index-scored trials whose overflow was summed near the limit
-  int64_t reusedSlotRuns = 0;    // runs of one outlet in the kept pass taken from an earlier trial
+  int64_t summedBaseRuns = 0;    // base runs of two outlets summed from per-node scores
+  int64_t summedMismatches = 0;  // checking search only: summed runs their replay contradicts
   int64_t steppedStarts = 0;     // trials whose start in the loop followed on from an earlier one
   int64_t rebases = 0;           // whole placements recorded as the base of later trials
   int64_t fallbacks = 0;         // trials that needed a whole placement
@@ -37,5 +38,9 @@ BLOCKFLOW_API void ArrangeReference(BlockGList& list, SearchStats* stats);
 
 // Same result; skips the work whose outcome is already known.
 BLOCKFLOW_API void ArrangeFast(BlockGList& list, SearchStats* stats);
+
+// ArrangeFast that also replays every run of two outlets it reads from the kept pass's event
+// scores and counts in summedMismatches the ones whose ticks, rows or score differ. For tests.
+BLOCKFLOW_API void ArrangeFastChecked(BlockGList& list, SearchStats* stats);
 
 }  // namespace layout::detail
