@@ -1,6 +1,7 @@
 #include "platform/routing/detail/Router.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -13,6 +14,39 @@ constexpr int kTagGap = 6;
 
 int64_t Len(Pt a, Pt b) {
   return std::abs(int64_t{a.x} - b.x) + std::abs(int64_t{a.y} - b.y);
+}
+
+// Least bends from heading `dir` to an edge reached heading `arrive`, dx away along x, at any y:
+// MinBends depends only on the signs of its offsets, so a small table answers it.
+int EdgeLeastBends(int dir, int64_t dx, int arrive) {
+  static const std::array<int8_t, 48> table = [] {
+    std::array<int8_t, 48> t{};
+    for (int a = 0; a < 4; ++a)
+      for (int d = 0; d < 4; ++d)
+        for (int sx = -1; sx <= 1; ++sx)
+          t[static_cast<size_t>((a * 4 + d) * 3 + sx + 1)] = static_cast<int8_t>(
+              std::min({MinBends(d, sx, 0, a), MinBends(d, sx, 1, a), MinBends(d, sx, -1, a)}));
+    return t;
+  }();
+  const int sx = dx > 0 ? 2 : dx < 0 ? 0 : 1;
+  return table[static_cast<size_t>((arrive * 4 + dir) * 3 + sx)];
+}
+
+// MinBends for a heading 0..3 and an arrival heading or kNoDir, from the same kind of table.
+int LeastBends(int dir, int64_t dx, int64_t dy, int arrive) {
+  static const std::array<int8_t, 180> table = [] {
+    std::array<int8_t, 180> t{};
+    for (int a = 0; a <= kNoDir; ++a)
+      for (int d = 0; d < 4; ++d)
+        for (int sx = -1; sx <= 1; ++sx)
+          for (int sy = -1; sy <= 1; ++sy)
+            t[static_cast<size_t>(((a * 4 + d) * 3 + sx + 1) * 3 + sy + 1)] =
+                static_cast<int8_t>(MinBends(d, sx, sy, a));
+    return t;
+  }();
+  const int sx = dx > 0 ? 2 : dx < 0 ? 0 : 1;
+  const int sy = dy > 0 ? 2 : dy < 0 ? 0 : 1;
+  return table[static_cast<size_t>(((arrive * 4 + dir) * 3 + sx) * 3 + sy)];
 }
 
 bool HeapLess(int64_t fa, int64_t ga, int ia, int64_t fb, int64_t gb, int ib) {
@@ -736,14 +770,11 @@ int64_t Router::EdgeDistance(int side, int x, int y) {
   return d >= kFieldUnreached ? -1 : int64_t{d} * fieldCell_;
 }
 
-int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
+int64_t Router::Heuristic(int x, int y, int dir, const End& t, int* bends) {
   // Weighted like the costs of the current stage: distance by weight_, bends by bendMul_.
   const int64_t dx = int64_t{t.p.x} - x;
   if (t.kind == kEdgeEnd) {
-    const int arrive = Opposite(t.dir);
-    int b = MinBends(dir, dx, 0, arrive);
-    b = std::min(b, MinBends(dir, dx, 1, arrive));
-    b = std::min(b, MinBends(dir, dx, -1, arrive));
+    int b = EdgeLeastBends(dir, dx, Opposite(t.dir));
     // The way to the edge round the rectangles: longer than the straight run when a rectangle
     // stands in the way, and then the line has to step aside and turn back.
     int64_t dist = std::abs(dx);
@@ -753,12 +784,14 @@ int64_t Router::Heuristic(int x, int y, int dir, const End& t) {
       dist = around - 2 * fieldCell_;
       if (b == 0 && !softSearch_) b = 2;
     }
+    if (bends) *bends = b;
     return weight_ * dist + bendMul_ * kBendCost * b;
   }
   const int64_t dy = int64_t{t.p.y} - y;
   const int arrive = t.kind == kPortEnd ? Opposite(t.dir) : kNoDir;
-  return weight_ * (std::abs(dx) + std::abs(dy)) +
-         bendMul_ * kBendCost * MinBends(dir, dx, dy, arrive);
+  const int b = LeastBends(dir, dx, dy, arrive);
+  if (bends) *bends = b;
+  return weight_ * (std::abs(dx) + std::abs(dy)) + bendMul_ * kBendCost * b;
 }
 
 namespace {
@@ -787,7 +820,20 @@ int Router::FindNode(uint64_t key, size_t& slot) const {
   return -1;
 }
 
-int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t) {
+int Router::LeastBendsTo(int x, int y, int dir, const End& t) const {
+  const int64_t dx = int64_t{t.p.x} - x;
+  if (t.kind == kEdgeEnd) return EdgeLeastBends(dir, dx, Opposite(t.dir));
+  return LeastBends(dir, dx, int64_t{t.p.y} - y, t.kind == kPortEnd ? Opposite(t.dir) : kNoDir);
+}
+
+int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends) {
+  // With a bend limit the estimate is needed first: its bends decide whether to enter at all.
+  int64_t hv = -1;
+  if (bendLimit_ > 0) {
+    int least = 0;
+    if (dir < 4) hv = Heuristic(x, y, dir, t, &least);
+    if (bends + least >= bendLimit_) return -1;
+  }
   if (nodes_.size() * 2 >= hash_.size()) {
     // Grow the table and enter every node again.
     const size_t n = std::max<size_t>(1 << 12, hash_.size() * 2);
@@ -809,12 +855,13 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t)
     if (nd.closed || nd.g <= g) return idx;
     nd.g = g;
     nd.parent = parent;
+    nd.bends = bends;
   } else {
     idx = static_cast<int>(nodes_.size());
-    nodes_.push_back(Node{x, y, dir, parent, g, false});
+    nodes_.push_back(Node{x, y, dir, parent, g, false, bends});
     hash_[h] = HashEntry{key, idx, hashCur_};
   }
-  const int64_t hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t);
+  if (hv < 0) hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t, nullptr);
   HeapPush(heap_, HeapItem{g + hv, g, idx});
   return idx;
 }
@@ -847,7 +894,7 @@ Pt Router::Step(Pt p, int d) const {
 bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out) {
   softSearch_ = rules == kAllSoft;
   weight_ = 1;
-  bendMul_ = 1;
+  bendMul_ = bendBase_;
   size_t stage = 0;
   nodes_.clear();
   heap_.clear();
@@ -872,14 +919,14 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
     bool ok = true;
     const int64_t g = clear_ + StubPenalty(s.p, s.tip, rules, ok);
     if (!ok) return false;
-    PushNode(s.tip.x, s.tip.y, s.dir, -1, g, t);
+    PushNode(s.tip.x, s.tip.y, s.dir, -1, g, t, 0);
   } else if (s.kind == kEdgeEnd) {
     for (Pt p = Step(Pt{s.p.x, 0}, kSouth); p.y != Axis::kNone && p.y <= height_ - 2;
          p = Step(p, kSouth)) {
-      PushNode(s.p.x, p.y, s.dir, -1, 0, t);
+      PushNode(s.p.x, p.y, s.dir, -1, 0, t, 0);
     }
   } else {
-    for (int d = 0; d < 4; ++d) PushNode(s.p.x, s.p.y, d, -1, 0, t);
+    for (int d = 0; d < 4; ++d) PushNode(s.p.x, s.p.y, d, -1, 0, t, 0);
   }
 
   int goal = -1;
@@ -906,10 +953,10 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
     // Least cost first; a search that runs long turns greedier in place, keeping its work.
     if (stage < kStages && expansions == kStageAt[stage]) {
       weight_ = kStageWeight[stage++];
-      bendMul_ = stage <= kBendStages ? weight_ : 1;
+      bendMul_ = bendBase_ * (stage <= kBendStages ? weight_ : 1);
       for (HeapItem& it : heap_) {
         const Node& nd = nodes_[static_cast<size_t>(it.idx)];
-        it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t));
+        it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t, nullptr));
       }
       HeapMake(heap_);
     }
@@ -917,7 +964,8 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
     if (t.kind == kPortEnd && p == t.tip && cur.dir != t.dir) {
       const int64_t g =
           cur.g + targetStub + (cur.dir != Opposite(t.dir) ? kBendCost * bendMul_ : 0);
-      PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t);
+      PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t,
+               cur.bends + (cur.dir != Opposite(t.dir) ? 1 : 0));
     }
     for (int turn : {0, 1, 3}) {
       const int nd = (cur.dir + turn) & 3;
@@ -929,7 +977,8 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       if (known >= 0 && nodes_[static_cast<size_t>(known)].closed) continue;
       const int64_t move = MoveCost(p, q, rules);
       if (move < 0) continue;
-      PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t);
+      PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t,
+               cur.bends + (turn ? 1 : 0));
     }
   }
   if (goal < 0) return false;
@@ -1330,6 +1379,24 @@ void Router::Straighten(const End& s, const End& t, std::vector<Pt>& path) {
   }
 }
 
+void Router::RerouteForFewerBends(const End& s, const End& t, std::vector<Pt>& path) {
+  const int bends = static_cast<int>(path.size()) - 2;
+  if (bends < LeastBendsTo(s.p.x, s.p.y, s.dir, t) + kRerouteExcess) return;
+  // Every state that cannot end with fewer bends than the line has is dropped, so a search
+  // that finds a line has found a better one.
+  std::vector<Pt> alt;
+  bendBase_ = kRerouteBendMul;
+  bendLimit_ = bends;
+  budget_ = kRerouteBudget;
+  const bool found = Search(s, t, kStrict, alt);
+  bendBase_ = 1;
+  bendLimit_ = 0;
+  budget_ = kMaxExpansions;
+  if (!found) return;
+  Straighten(s, t, alt);
+  if (alt.size() < path.size()) path.swap(alt);
+}
+
 std::vector<Pt> Router::SimpleFallback(const End& s, const End& t) const {
   std::vector<Pt> path;
   const Pt tFirst = t.kind == kPortEnd ? t.tip : t.p;
@@ -1399,24 +1466,13 @@ RouteResult Router::Route(Pt a, Pt b) {
   if (!crowded && from.kind == kPortEnd && to.kind == kEdgeEnd) {
     // A line to an edge often crosses the whole drawing, where the search's estimate is
     // weakest (the edge leaves the row open, and crossings and closeness are not foreseen), so
-    // it floods every row. A planned line of few jogs is taken instead unless the search finds
-    // a cheaper one within a short budget; with no plan the search runs in full.
+    // it floods every row. A planned line of few jogs is taken instead (one with more bends
+    // than its ends need is searched again for fewer below); with no plan the search runs in
+    // full.
     std::vector<Pt> planned;
-    int least = 4;
-    for (int dy : {-1, 0, 1})
-      least = std::min(least, MinBends(from.dir, int64_t{to.p.x} - from.p.x, dy, Opposite(to.dir)));
-    if (EdgeShortcut(from, to, planned) && static_cast<int>(planned.size()) - 2 <= least) {
-      // No line has fewer bends.
+    if (EdgeShortcut(from, to, planned)) {
       result.path = std::move(planned);
       found = true;
-    } else if (!planned.empty()) {
-      budget_ = kShortcutBudget;
-      found = Search(from, to, kStrict, result.path);
-      budget_ = kMaxExpansions;
-      if (!found || PathCost(from, result.path) > shortcutCost_) {
-        result.path = std::move(planned);
-        found = true;
-      }
     }
   }
   if (!found && !crowded) found = Search(from, to, kStrict, result.path);
@@ -1441,7 +1497,10 @@ RouteResult Router::Route(Pt a, Pt b) {
     budget_ = kMaxExpansions;
     if (found) Nudge(from, to, result.path);
   }
-  if (found && !result.fallback) Straighten(from, to, result.path);
+  if (found && !result.fallback) {
+    Straighten(from, to, result.path);
+    if (from.kind == kPortEnd && to.kind == kEdgeEnd) RerouteForFewerBends(from, to, result.path);
+  }
   if (found && reverse) std::reverse(result.path.begin(), result.path.end());
   if (!found) result.path = SimpleFallback(s, t);
   for (auto& [axis, v] : added) axis->Remove(v);

@@ -12,7 +12,8 @@
 // a collinear stretch with an earlier path. Line data (blocked intervals, occupied intervals)
 // is indexed by coordinate, so a move costs a few array reads and binary searches, and nothing
 // is rebuilt per path. Lines to an edge are estimated by a distance field to that edge round
-// the rectangles. A found line is straightened where one corner does for several bends; a
+// the rectangles. A found line is straightened where one corner does for several bends (and a
+// line to an edge with many more bends than its ends need is searched again for fewer); a
 // line with no clear path is searched again with the earlier lines soft and its shared
 // stretches moved to free tracks (see Nudge).
 #include <algorithm>
@@ -68,8 +69,18 @@ class Axis {
   }
   // True when some coordinate in [v - r, v + r] other than v holds a committed stretch.
   bool OccupiedNear(int v, int r) const {
-    for (int k = 1; k <= r; ++k) {
-      if (IsOccupied(v - k) || IsOccupied(v + k)) return true;
+    const int64_t lo = std::max<int64_t>(int64_t{v} - r, lo_) - lo_;
+    const int64_t hi = std::min<int64_t>(int64_t{v} + r, hi_) - lo_;
+    const int64_t self = int64_t{v} - lo_;
+    for (int64_t i = lo; i <= hi;) {
+      const size_t w = static_cast<size_t>(i >> 6);
+      const int from = static_cast<int>(i & 63);
+      const int to = static_cast<int>(std::min<int64_t>(hi - (i & ~int64_t{63}), 63));
+      uint64_t mask =
+          (to == 63 ? ~uint64_t{0} : ((uint64_t{1} << (to + 1)) - 1)) & (~uint64_t{0} << from);
+      if ((self >> 6) == static_cast<int64_t>(w)) mask &= ~(uint64_t{1} << (self & 63));
+      if (occBits_[w] & mask) return true;
+      i = (i & ~int64_t{63}) + 64;
     }
     return false;
   }
@@ -165,7 +176,7 @@ class Router {
   // Cost weights, in drawing units of length. A bend costs as much as a long detour: a drawing
   // reads by its corners, and a dear bend also keeps the search from trying every staircase.
   static constexpr int64_t kBendCost = 300;
-  static constexpr int64_t kCrossCost = 10;
+  static constexpr int64_t kCrossCost = 5;
   static constexpr int64_t kCloseCost = 1;       // per unit run closer than the spacing
   static constexpr int64_t kViolationCost = 40;  // per unit of violation, fallback search only
   // Per unit run along an earlier line, fallback search only: dearer than cutting a corner of
@@ -196,8 +207,13 @@ class Router {
   static constexpr int kFallbackBudget = 30000;
   // How many tracks a shared stretch may move aside when a fallback line is nudged.
   static constexpr int kNudgeTracks = 6;
-  // Expansions the search gets to beat a planned line to an edge before the plan is taken.
-  static constexpr int kShortcutBudget = 800;
+  // A line to an edge with at least kRerouteExcess bends more than its ends need (a planned
+  // line that had to jog, or a search that traded corners for crossings and closeness) is
+  // searched again before it is handed out, with bends kRerouteBendMul times as dear, within
+  // kRerouteBudget expansions and only among lines with fewer bends than it has.
+  static constexpr int kRerouteExcess = 2;
+  static constexpr int64_t kRerouteBendMul = 4;
+  static constexpr int kRerouteBudget = 1600;
   // How far a track reaches beyond the ends of the segment that opened it.
   static constexpr int kTrackReach = 100;
   static constexpr int kMaxCoordinate = 1 << 22;
@@ -241,6 +257,7 @@ class Router {
     int parent;
     int64_t g;
     bool closed;
+    int bends;
   };
   struct HeapItem {
     int64_t f;
@@ -297,13 +314,21 @@ class Router {
   bool MoveAllowed(Pt p, Pt q);
   // Cost of a stub; ok is false when the rules do not allow it.
   int64_t StubPenalty(Pt p, Pt q, int rules, bool& ok);
-  int64_t Heuristic(int x, int y, int dir, const End& t);
+  // The estimate of the cost to go; `bends` (when not null) receives its number of bends.
+  int64_t Heuristic(int x, int y, int dir, const End& t, int* bends);
   // Length of the shortest way from (x, y) to the left (side 0) or right edge round the grown
   // rectangles, ignoring the lines, on a raster of kFieldCell units; -1 when there is none.
   int64_t EdgeDistance(int side, int x, int y);
   void BuildEdgeField(int side);
   bool PointInGrown(Pt p, int grow, int skipRect) const;
-  int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t);
+  // Enters a state reached with `bends` bends; with a bend limit set, a state that cannot
+  // reach the goal in fewer bends than the limit is not entered (returns -1).
+  int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends);
+  // Least bends from a state to the goal, ignoring obstacles.
+  int LeastBendsTo(int x, int y, int dir, const End& t) const;
+  // A line to an edge with many more bends than its ends need, routed again (see
+  // kRerouteExcess); `path` is replaced only by a clear line with fewer bends.
+  void RerouteForFewerBends(const End& s, const End& t, std::vector<Pt>& path);
   // The node of a state key, or -1; slot is where the probe stopped.
   int FindNode(uint64_t key, size_t& slot) const;
   // The next stop from p heading d: the nearest line across the move, global or local.
@@ -339,6 +364,8 @@ class Router {
   uint32_t hashCur_ = 0;
   int64_t weight_ = 1;
   int64_t bendMul_ = 1;
+  int64_t bendBase_ = 1;  // bend cost factor of the whole search (raised for a reroute)
+  int bendLimit_ = 0;     // when > 0, states that cannot beat this many bends are dropped
   bool softSearch_ = false;
   int budget_ = kMaxExpansions;  // expansions the current search may take
   int64_t shortcutCost_ = -1;

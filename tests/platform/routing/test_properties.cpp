@@ -223,6 +223,27 @@ TEST(RouterProperties, FlowsheetGridScenesHaveNoInvalidLinesAndNoOverlaps) {
   }
 }
 
+TEST(RouterProperties, LinesToAnEdgeThroughCrowdedGridScenesKeepFewBends) {
+  // Feeds and products cross the whole drawing, where earlier lines fill the rows; a line that
+  // is left with many more bends than its ends need is routed again with bends made dearer.
+  // Without that second search these lines average 3.1 bends above the least (2.8 with it).
+  long excess = 0, lines = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    int width = 0;
+    const GeneratedScene g = GridScene(seed, 26, 18, &width);
+    const auto out = routing_test::RouteAll(width, 1080, g.rects, g.streams);
+    for (size_t i = 0; i < out.scene.paths.size(); ++i) {
+      const geomcheck::PathInput& p = out.scene.paths[i];
+      if (out.status[i] != RoutingArea::ROUTE_CLEAR) continue;
+      if (p.start.y != RoutingArea::EDGE_Y && p.end.y != RoutingArea::EDGE_Y) continue;
+      excess += static_cast<long>(p.vertices.size()) - 2 - geomcheck::BendLowerBound(out.scene, p);
+      ++lines;
+    }
+  }
+  ASSERT_GE(lines, 200);
+  EXPECT_LT(static_cast<double>(excess) / static_cast<double>(lines), 2.95);
+}
+
 TEST(RouterProperties, GridRebuiltBetweenLinesGivesTheSamePaths) {
   // A rectangle added between two lines rebuilds the grid with the lines committed so far. A
   // copy of the first rectangle changes nothing about the drawing, so the rebuilt grid has to
