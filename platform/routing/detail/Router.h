@@ -115,19 +115,22 @@ class LocalLines {
   };
   static constexpr int kCell = 32;
   static constexpr int kBlock = 128;
+  // Buckets at most: a drawing whose spans multiply to more (a rectangle far out) gets coarser
+  // cells and blocks, so memory follows the spans' sum rather than their product.
+  static constexpr int64_t kMaxBuckets = int64_t{1} << 20;
   int CellOf(int at) const {
     return static_cast<int>(
-        std::clamp((int64_t{at} - atLo_) / kCell, int64_t{0}, int64_t{cellCount_} - 1));
+        std::clamp((int64_t{at} - atLo_) / cell_, int64_t{0}, int64_t{cellCount_} - 1));
   }
   int BlockOf(int c) const {
     return static_cast<int>(
-        std::clamp((int64_t{c} - cLo_) / kBlock, int64_t{0}, int64_t{blockCount_} - 1));
+        std::clamp((int64_t{c} - cLo_) / block_, int64_t{0}, int64_t{blockCount_} - 1));
   }
   const std::vector<Entry>& Bucket(int cell, int block) const {
     return buckets_[static_cast<size_t>(cell) * static_cast<size_t>(blockCount_) +
                     static_cast<size_t>(block)];
   }
-  int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1;
+  int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1, cell_ = kCell, block_ = kBlock;
   bool collecting_ = false;
   std::vector<std::vector<Entry>> buckets_;  // each sorted by c, then a
 };
@@ -151,6 +154,8 @@ class BucketGrid {
  private:
   int CellX(int x) const;
   int CellY(int y) const;
+  // Cells at most; beyond it the cell grows, as in LocalLines.
+  static constexpr int64_t kMaxCells = int64_t{1} << 18;
   int x0_ = 0, y0_ = 0, cell_ = 64, nx_ = 1, ny_ = 1;
   std::vector<std::vector<int>> cells_;
 };
@@ -189,6 +194,12 @@ class Router {
   static constexpr int kStageAt[kStages] = {300, 900, 2400};
   static constexpr int64_t kStageWeight[kStages] = {2, 4, 8};
   static constexpr size_t kBendStages = 2;
+  // A fallback search still running after the last stage doubles the weight every
+  // kGreedierEvery expansions, up to kMaxWeight. Its line breaks a rule anyway, and where many
+  // lines leave one crowded place the cost of each grows with the lines before it while the
+  // estimate stays, so a search at a fixed weight floods more of the drawing for every line.
+  static constexpr int kGreedierEvery = 600;
+  static constexpr int64_t kMaxWeight = 1024;
   // Expansions of a search by the rules (lines of the benchmark scenes up to 1,000 blocks take
   // at most about 30,000); beyond that the fallback finds a line sooner.
   static constexpr int kMaxExpansions = 60000;
