@@ -10,16 +10,15 @@
 // Whatever the input, the router promises that a returned path is orthogonal and joined to
 // both of its installed ends, even in its fallback and when it is cut to the capacity; that it
 // writes no more than the capacity; that the third values are 0; and that asking again for the
-// same ends gives the same path. Those are checked on every path. Whether a path is clear of
-// the rectangles is not checked by default (many inputs have no clear path); with the
-// environment variable BF_FUZZ_ROUTER_STRICT=1 a path the router calls clear must also pass the
-// geometry checker.
+// same ends gives the same path. Those are checked on every path. Many inputs have no clear
+// path, so a path is held to the geometry checker's rules only when the router calls it clear:
+// then it must pass the checker among the rectangles added before it was routed (a rectangle
+// added later may cross it). BF_FUZZ_ROUTER_STRICT=0 leaves that check out.
 //
 // Far coordinates stay within +-2^13 (a drawing of some thousand blocks), apart from line ends
 // just beyond the router's limit of +-2^22, for which it promises its simplest fallback; with
-// BF_FUZZ_ROUTER_EXTREME=1 rectangles and ends go anywhere an int reaches. Far rectangles and
-// ends at the ends of the int range are open faults of the router (docs/fuzzing.md, "Open
-// findings"). BF_FUZZ_PRINT_SCENE=1 prints each call made to the router, to stderr.
+// BF_FUZZ_ROUTER_EXTREME=1 rectangles and ends go anywhere an int reaches (docs/fuzzing.md,
+// "Findings"). BF_FUZZ_PRINT_SCENE=1 prints each call made to the router, to stderr.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -156,7 +155,10 @@ bool SameEnd(const geomcheck::Point& vertex, const geomcheck::Point& end) {
 }
 
 bool Strict() {
-  static const bool strict = EnvFlag("BF_FUZZ_ROUTER_STRICT");
+  static const bool strict = [] {
+    const char* v = std::getenv("BF_FUZZ_ROUTER_STRICT");
+    return !(v && *v == '0');
+  }();
   return strict;
 }
 
@@ -222,6 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < rects; ++i) addRect();
 
   std::vector<int> clearPaths;
+  // The rectangles each line was routed among: one added later may cross an earlier line.
+  std::vector<std::size_t> rectsAtRoute;
   const int lines = in.ConsumeIntegralInRange<int>(0, kMaxLines);
   for (int line = 0; line < lines && in.remaining_bytes() > 0; ++line) {
     if (in.ConsumeIntegralInRange<int>(0, 15) == 0 && scene.rects.size() < 2 * kMaxRects) addRect();
@@ -280,6 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     path.hasTag = count > 0;
     path.tag = {tagX, tagY};
     if (clear) clearPaths.push_back(static_cast<int>(scene.paths.size()));
+    rectsAtRoute.push_back(scene.rects.size());
     scene.paths.push_back(path);
   }
 
@@ -287,11 +292,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(report.paths == static_cast<int>(scene.paths.size()), "checker saw %d of %zu",
              report.paths, scene.paths.size());
   if (Strict()) {
-    for (const geomcheck::Finding& f : report.findings) {
-      if (!IsRouterFault(f.fault)) continue;
-      for (int p : clearPaths)
-        FUZZ_CHECK(f.path != p, "line %d routed as clear: %s %s", p, geomcheck::FaultName(f.fault),
-                   f.detail.c_str());
+    // Each clear line against the rectangles of its own time, in one check per set of them.
+    for (std::size_t i = 0; i < clearPaths.size();) {
+      const std::size_t known = rectsAtRoute[static_cast<std::size_t>(clearPaths[i])];
+      geomcheck::Scene then = scene;
+      then.rects.resize(known);
+      const geomcheck::Report thenReport = geomcheck::Check(then);
+      for (;
+           i < clearPaths.size() && rectsAtRoute[static_cast<std::size_t>(clearPaths[i])] == known;
+           ++i) {
+        const int p = clearPaths[i];
+        for (const geomcheck::Finding& f : thenReport.findings) {
+          if (!IsRouterFault(f.fault)) continue;
+          FUZZ_CHECK(f.path != p, "line %d routed as clear: %s %s", p,
+                     geomcheck::FaultName(f.fault), f.detail.c_str());
+        }
+      }
     }
   }
   return 0;

@@ -122,8 +122,9 @@ int BendLowerBound(const Scene& scene, const PathInput& path) {
   const EndInfo et = ClassifyEnd(scene, rects, t, path.hasEnds);
   const int sdir = es.kind == kFree ? rd::kNoDir : es.dir;
   const int arrive = et.kind == kFree ? rd::kNoDir : rd::Opposite(et.dir);
-  if (es.kind == kEdge && et.kind == kEdge) return 0;
   const int64_t dx = int64_t{t.x} - s.x;
+  // An edge end takes any y: straight across between opposite edges, a turn back between two
+  // ends on one edge.
   if (es.kind == kEdge || et.kind == kEdge) {
     int best = 4;
     for (int d : {-1, 0, 1}) best = std::min(best, rd::MinBends(sdir, dx, d, arrive));
@@ -371,12 +372,13 @@ Report Check(const Scene& scene) {
         }
         if (shared) {
           ++rep.sharedEndOverlaps;
-          Add(rep, s1.path, Fault::kSharedEndOverlap, "length " + std::to_string(hi - lo), s2.path);
+          Add(rep, s1.path, Fault::kSharedEndOverlap, "length " + std::to_string(int64_t{hi} - lo),
+              s2.path);
         } else {
           ++rep.collinearOverlaps;
           Add(rep, s1.path, Fault::kCollinearOverlap,
               std::string(key.first ? "y=" : "x=") + std::to_string(key.second) + " length " +
-                  std::to_string(hi - lo),
+                  std::to_string(int64_t{hi} - lo),
               s2.path);
         }
       }

@@ -247,8 +247,15 @@ int Axis::NextDown(int v) const {
 void LocalLines::Reset(int atLo, int atHi, int cLo, int cHi) {
   atLo_ = atLo;
   cLo_ = cLo;
-  cellCount_ = static_cast<int>((int64_t{atHi} - atLo) / kCell + 1);
-  blockCount_ = static_cast<int>((int64_t{cHi} - cLo) / kBlock + 1);
+  cell_ = kCell;
+  block_ = kBlock;
+  const int64_t spanAt = int64_t{atHi} - atLo, spanC = int64_t{cHi} - cLo;
+  while ((spanAt / cell_ + 1) * (spanC / block_ + 1) > kMaxBuckets) {
+    cell_ *= 2;
+    block_ *= 2;
+  }
+  cellCount_ = static_cast<int>(spanAt / cell_ + 1);
+  blockCount_ = static_cast<int>(spanC / block_ + 1);
   buckets_.assign(static_cast<size_t>(cellCount_) * static_cast<size_t>(blockCount_), {});
   collecting_ = true;
 }
@@ -339,9 +346,12 @@ int LocalLines::NextDown(int v, int at, int limit) const {
 void BucketGrid::Reset(int x0, int y0, int x1, int y1, int cell) {
   x0_ = x0;
   y0_ = y0;
+  const int64_t spanX = std::max<int64_t>(0, int64_t{x1} - x0);
+  const int64_t spanY = std::max<int64_t>(0, int64_t{y1} - y0);
+  while ((spanX / cell + 1) * (spanY / cell + 1) > kMaxCells) cell *= 2;
   cell_ = cell;
-  nx_ = std::max(1, (x1 - x0) / cell + 1);
-  ny_ = std::max(1, (y1 - y0) / cell + 1);
+  nx_ = static_cast<int>(spanX / cell + 1);
+  ny_ = static_cast<int>(spanY / cell + 1);
   cells_.assign(static_cast<size_t>(nx_) * static_cast<size_t>(ny_), {});
 }
 
@@ -471,6 +481,10 @@ void Router::Rebuild() {
     ylo = std::min(ylo, r.yMin - m);
     yhi = std::max(yhi, r.yMax + m);
   }
+  // Nothing beyond the router's limit: a rectangle cut there goes on beyond it, so a line must
+  // not go round its cut end.
+  auto limit = [](int v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); };
+  xlo = limit(xlo), xhi = limit(xhi), ylo = limit(ylo), yhi = limit(yhi);
   xs_.Reset(xlo, xhi);
   ys_.Reset(ylo, yhi);
   xLocal_.Reset(ylo, yhi, xlo, xhi);
@@ -940,8 +954,10 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       goal = item.idx;
       break;
     }
+    // A start node has not moved yet (but for a port's stub): it cannot have arrived heading
+    // into the edge, even when it lies on the edge's column.
     if (t.kind == kEdgeEnd && cur.x == t.p.x && cur.dir == Opposite(t.dir) && cur.y >= 1 &&
-        cur.y <= height_ - 2) {
+        cur.y <= height_ - 2 && (cur.parent >= 0 || s.kind == kPortEnd)) {
       goal = item.idx;
       break;
     }
@@ -951,9 +967,16 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
     }
     if (++expansions > budget_) break;
     // Least cost first; a search that runs long turns greedier in place, keeping its work.
-    if (stage < kStages && expansions == kStageAt[stage]) {
-      weight_ = kStageWeight[stage++];
-      bendMul_ = bendBase_ * (stage <= kBendStages ? weight_ : 1);
+    const bool greedier = rules != kStrict && stage == kStages && weight_ < kMaxWeight &&
+                          expansions > kStageAt[kStages - 1] &&
+                          (expansions - kStageAt[kStages - 1]) % kGreedierEvery == 0;
+    if ((stage < kStages && expansions == kStageAt[stage]) || greedier) {
+      if (greedier) {
+        weight_ *= 2;
+      } else {
+        weight_ = kStageWeight[stage++];
+        bendMul_ = bendBase_ * (stage <= kBendStages ? weight_ : 1);
+      }
       for (HeapItem& it : heap_) {
         const Node& nd = nodes_[static_cast<size_t>(it.idx)];
         it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t, nullptr));
@@ -967,7 +990,10 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t,
                cur.bends + (cur.dir != Opposite(t.dir) ? 1 : 0));
     }
+    // A line leaves an edge at right angles to it: no turn where it starts.
+    const bool edgeStart = s.kind == kEdgeEnd && cur.parent < 0;
     for (int turn : {0, 1, 3}) {
+      if (turn && edgeStart) continue;
       const int nd = (cur.dir + turn) & 3;
       const Pt q = Step(p, nd);
       if (q.x == Axis::kNone || q.y == Axis::kNone) continue;
@@ -1023,6 +1049,9 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   const int h = Opposite(t.dir);  // heading on arrival at the edge
   const int xe = t.p.x;
   if (s.dir == Opposite(h)) return false;
+  // A port on the edge's column facing up or down has to leave the column and come back to
+  // it heading for the edge, which the runs below never do: left to the search.
+  if (s.dir != h && s.p.x == xe) return false;
   const bool west = h == kWest;
   auto stepOk = [&](Pt p, int d, Pt& q) {
     q = Step(p, d);
@@ -1145,7 +1174,6 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
       out = c;
     }
   }
-  shortcutCost_ = best;
   return best >= 0;
 }
 
@@ -1451,6 +1479,11 @@ RouteResult Router::Route(Pt a, Pt b) {
       addLine(ys_, e->tip.y);
     }
   }
+  // Between two edge ends, or from a point on an edge's own column, the line may have no row
+  // of its own to reach the edge on: the middle row of the drawing is one.
+  if (height_ >= 3 && (s.kind == kEdgeEnd || t.kind == kEdgeEnd) &&
+      (s.kind == t.kind || s.p.x == t.p.x))
+    addLine(ys_, height_ / 2);
   // A stub tip inside another rectangle's clearance leaves no clear path: go to the fallback.
   bool crowded = false;
   for (const End* e : {&s, &t}) {

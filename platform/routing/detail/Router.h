@@ -126,19 +126,22 @@ class LocalLines {
   };
   static constexpr int kCell = 32;
   static constexpr int kBlock = 128;
+  // Buckets at most: a drawing whose spans multiply to more (a rectangle far out) gets coarser
+  // cells and blocks, so memory follows the spans' sum rather than their product.
+  static constexpr int64_t kMaxBuckets = int64_t{1} << 20;
   int CellOf(int at) const {
     return static_cast<int>(
-        std::clamp((int64_t{at} - atLo_) / kCell, int64_t{0}, int64_t{cellCount_} - 1));
+        std::clamp((int64_t{at} - atLo_) / cell_, int64_t{0}, int64_t{cellCount_} - 1));
   }
   int BlockOf(int c) const {
     return static_cast<int>(
-        std::clamp((int64_t{c} - cLo_) / kBlock, int64_t{0}, int64_t{blockCount_} - 1));
+        std::clamp((int64_t{c} - cLo_) / block_, int64_t{0}, int64_t{blockCount_} - 1));
   }
   const std::vector<Entry>& Bucket(int cell, int block) const {
     return buckets_[static_cast<size_t>(cell) * static_cast<size_t>(blockCount_) +
                     static_cast<size_t>(block)];
   }
-  int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1;
+  int atLo_ = 0, cLo_ = 0, cellCount_ = 1, blockCount_ = 1, cell_ = kCell, block_ = kBlock;
   bool collecting_ = false;
   std::vector<std::vector<Entry>> buckets_;  // each sorted by c, then a
 };
@@ -162,6 +165,8 @@ class BucketGrid {
  private:
   int CellX(int x) const;
   int CellY(int y) const;
+  // Cells at most; beyond it the cell grows, as in LocalLines.
+  static constexpr int64_t kMaxCells = int64_t{1} << 18;
   int x0_ = 0, y0_ = 0, cell_ = 64, nx_ = 1, ny_ = 1;
   std::vector<std::vector<int>> cells_;
 };
@@ -200,6 +205,12 @@ class Router {
   static constexpr int kStageAt[kStages] = {300, 900, 2400};
   static constexpr int64_t kStageWeight[kStages] = {2, 4, 8};
   static constexpr size_t kBendStages = 2;
+  // A fallback search still running after the last stage doubles the weight every
+  // kGreedierEvery expansions, up to kMaxWeight. Its line breaks a rule anyway, and where many
+  // lines leave one crowded place the cost of each grows with the lines before it while the
+  // estimate stays, so a search at a fixed weight floods more of the drawing for every line.
+  static constexpr int kGreedierEvery = 600;
+  static constexpr int64_t kMaxWeight = 1024;
   // Expansions of a search by the rules (lines of the benchmark scenes up to 1,000 blocks take
   // at most about 30,000); beyond that the fallback finds a line sooner.
   static constexpr int kMaxExpansions = 60000;
@@ -302,7 +313,7 @@ class Router {
   // towards the edge joined by jogs along columns, each jog to the row that then runs furthest;
   // a port facing across the edge's heading first leaves along its stub. Every vertex is a stop
   // of the grid and every move is allowed. False when no such line is found (a port facing
-  // away from its edge is left to the search). Sets shortcutCost_ to the line's cost.
+  // away from its edge is left to the search).
   bool EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out);
   // Cost of a path from port `s` as the search counts it (stub, every move stop by stop,
   // bends), or -1 when a stretch of it is not allowed.
@@ -368,7 +379,6 @@ class Router {
   int bendLimit_ = 0;     // when > 0, states that cannot beat this many bends are dropped
   bool softSearch_ = false;
   int budget_ = kMaxExpansions;  // expansions the current search may take
-  int64_t shortcutCost_ = -1;
   struct EdgeField {
     bool ready = false;
     std::vector<uint16_t> d;  // cells from the edge (saturated); kFieldClosed, kFieldUnreached

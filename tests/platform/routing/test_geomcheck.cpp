@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                    1, 0, 0, 0, 0, 1, 0},
         SingleCase{"hugs_block", Line({{1, 132}, {300, 132}, {300, 400}}, {1, -61}, {300, 400}), 1,
                    0, 0, 0, 0, 0, 1},
+        SingleCase{"right_edge_to_left_edge", Line({{998, 50}, {1, 50}}, {998, -61}, {1, -61}), 0,
+                   0, 0, 0, 0, 0, 0},
+        SingleCase{"leaves_right_edge_heading_out",
+                   Line({{700, 50}, {998, 50}}, {700, -61}, {998, -61}), 1, 0, 0, 0, 1, 0, 0},
+        SingleCase{"leaves_an_edge_along_it",
+                   Line({{1, 50}, {1, 60}, {220, 60}}, {1, -61}, {220, 60}), 1, 0, 0, 0, 1, 0, 0},
+        SingleCase{"one_vertex_to_an_edge", Line({{171, 27}}, {171, 27}, {171, -61}), 1, 0, 1, 0, 0,
+                   0, 0},
         SingleCase{"port_inside_other_block",
                    Line({{430, 310}, {430, 290}, {998, 290}}, {430, 310}, {998, -61}), 0, 1, 0, 0,
                    0, 1, 0}),
@@ -116,14 +124,19 @@ TEST_P(CheckerBendBound, ByTheFaces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faces, CheckerBendBound,
-    ::testing::Values(BoundCase{{1, -61}, {220, 150}, 0},     // edge into a left face
-                      BoundCase{{1, -61}, {240, 135}, 1},     // edge into a top face
-                      BoundCase{{1, -61}, {260, 150}, 2},     // edge into a right face
-                      BoundCase{{240, 135}, {998, -61}, 1},   // top face to the right edge
-                      BoundCase{{260, 150}, {400, 310}, 2},   // right face to a left face
-                      BoundCase{{260, 315}, {400, 315}, 0},   // free point to an aligned face
-                      BoundCase{{440, 310}, {60, 315}, 2},    // backward: right face to right
-                      BoundCase{{440, 310}, {20, 315}, 4}));  // backward: right face to left
+    ::testing::Values(BoundCase{{1, -61}, {220, 150}, 0},    // edge into a left face
+                      BoundCase{{1, -61}, {240, 135}, 1},    // edge into a top face
+                      BoundCase{{1, -61}, {260, 150}, 2},    // edge into a right face
+                      BoundCase{{240, 135}, {998, -61}, 1},  // top face to the right edge
+                      BoundCase{{260, 150}, {400, 310}, 2},  // right face to a left face
+                      BoundCase{{260, 315}, {400, 315}, 0},  // free point to an aligned face
+                      BoundCase{{440, 310}, {60, 315}, 2},   // backward: right face to right
+                      BoundCase{{440, 310}, {20, 315}, 4},   // backward: right face to left
+                      BoundCase{{1, -61}, {998, -61}, 0},    // left edge to the right edge
+                      BoundCase{{998, -61}, {1, -61}, 0},    // right edge to the left edge
+                      BoundCase{{300, -61}, {998, -61}, 0},  // left of the middle: left edge
+                      BoundCase{{998, -61}, {700, -61}, 2},  // both on the right edge
+                      BoundCase{{1, -61}, {1, -61}, 2}));    // both at one point of an edge
 
 TEST(Checker, LengthBendsAndTags) {
   Scene s;

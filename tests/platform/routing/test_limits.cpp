@@ -102,4 +102,27 @@ TEST(CheckerLimits, RectanglesAndEndsAtTheEndsOfTheIntRange) {
   EXPECT_EQ(r.paths, 2);
 }
 
+TEST(CheckerLimits, OverlapAsLongAsTheIntRangeIsMeasuredWhole) {
+  // Two far fallback lines along one row, from the end of the int range into the drawing.
+  geomcheck::Scene scene;
+  for (int k = 0; k < 2; ++k) {
+    geomcheck::PathInput p;
+    p.vertices = {{-INT_MAX, 5}, {1, 5}};
+    p.hasEnds = true;
+    p.start = p.vertices.front();
+    p.end = {1 + k, 5};
+    p.vertices.back() = p.end;
+    scene.paths.push_back(p);
+  }
+  const geomcheck::Report r = geomcheck::Check(scene);
+  ASSERT_EQ(r.sharedEndOverlaps, 1);
+  bool found = false;
+  for (const geomcheck::Finding& f : r.findings)
+    if (f.fault == geomcheck::Fault::kSharedEndOverlap) {
+      found = true;
+      EXPECT_EQ(f.detail, "length 2147483648");
+    }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace
