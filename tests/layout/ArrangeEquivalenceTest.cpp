@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, LargeEquivalenceTest,
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the
-// comparisons above; this catches it where it is read.
+// comparisons above; this catches it where it is read. The same holds for the kept block sizes
+// and the slot positions carried through a sweep, which stand in for searches of the placement
+// order.
 class SummedRunTest : public ::testing::TestWithParam<LargeCase> {};
 
 TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
@@ -128,6 +130,7 @@ TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
   ArrangeFastChecked(list, &stats);
   EXPECT_GT(stats.summedBaseRuns, 0);
   EXPECT_EQ(stats.summedMismatches, 0) << "of " << stats.summedBaseRuns << " summed runs";
+  EXPECT_EQ(stats.blockSizeMismatches, 0);
   // Trials scored as exchanges and edge shifts: the kept ones move nodes without a new pass.
   EXPECT_GT(stats.exchanges, 0);
   EXPECT_GT(stats.edgeShifts, 0);
@@ -151,6 +154,7 @@ TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
     SearchStats stats;
     ArrangeFastChecked(list, &stats);
     EXPECT_EQ(stats.summedMismatches, 0) << "graph " << i;
+    EXPECT_EQ(stats.blockSizeMismatches, 0) << "graph " << i;
     summed += stats.summedBaseRuns;
   }
   EXPECT_GT(summed, 1000);
@@ -173,6 +177,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int indexedRests = 0;
   int lowNodes = 0;
   int nearLimit = 0;
+  int keptReplays = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -197,6 +202,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.fastShiftedRests > 0) ++indexedRests;
     if (stats.lowNodeTrials > 0) ++lowNodes;
     if (stats.nearLimitTrials > 0) ++nearLimit;
+    if (stats.keptReplays > 0) ++keptReplays;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -212,6 +218,8 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(indexedRests, 10);
   EXPECT_GT(lowNodes, kGraphs / 2);
   EXPECT_GT(nearLimit, kGraphs / 2);
+  // Replays are scored without their records; a kept one is run again to record them.
+  EXPECT_GT(keptReplays, kGraphs / 2);
 }
 
 }  // namespace

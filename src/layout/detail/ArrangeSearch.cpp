@@ -59,6 +59,11 @@ constexpr unsigned char KIND_PUMPAROUND = 4;
 // Stands for an outlet of the passive class in the canonical form of an order.
 constexpr int PASSIVE_SLOT = INT_MIN;
 
+// Tick of the base pass's nodes that no pass places, and the limit of a run that may place any
+// node the base pass places.
+constexpr uint32_t NEVER_PLACED = UINT32_MAX;
+constexpr uint32_t ANY_TICK = UINT32_MAX - 1;
+
 // Bound on the cycle history kept for period detection (in stored entries).
 constexpr size_t HISTORY_BUDGET = size_t{1} << 23;
 
@@ -212,10 +217,14 @@ class FastArranger {
     sourceMark_.assign(n_, 0);
     parent_.assign(n_, 0);
     rank_.assign(n_, 0);
+    blockSize_.assign(n_, 0);
+    tplacedBefore_.assign(n_, 0);
+    tblockSize_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
     ownScore_.assign(n_, 0);
     ownStale_.assign(n_, 1);
     stack_.resize(static_cast<size_t>(n_) + 1);
+    runStack_.resize(static_cast<size_t>(n_) + 1);
   }
 
   void Search(SearchStats& st) {
@@ -320,6 +329,7 @@ class FastArranger {
               } else if (edgeShift_.valid) {
                 CommitEdgeShift(s);
               } else if (replayed && replayShift_ == 0) {
+                ++st.keptReplays;
                 CommitReplay(j, replayFrom_, replayTo_, s);
               } else {
                 Rebase(st);
@@ -350,6 +360,7 @@ class FastArranger {
     }
     Rebase(st);
     st.fastShiftedRests = fastRests_;
+    st.blockSizeMismatches = blockSizeMismatches_;
     st.steppedStarts = steppedStarts_;
     st.lowNodeTrials = lowNodeTrials_;
     st.nearLimitTrials = nearLimitTrials_;
@@ -452,6 +463,7 @@ class FastArranger {
     uint32_t tick;
     int64_t rows;
     int followed;
+    int pos;  // placement positions taken by then (a replay does not read it)
   };
 
   // Outcome of running part of one loop: the tick and row count at its end, and the score of
@@ -460,6 +472,7 @@ class FastArranger {
     uint32_t tick = 0;
     int64_t rows = 0;
     int64_t score = 0;
+    int placed = 0;  // nodes the run placed
   };
 
   struct Frame {
@@ -471,6 +484,21 @@ class FastArranger {
     int childColumn;
     int h;
     uint32_t loopStart;  // tick at which the loop over the outlets began
+  };
+
+  // A loop open in a replay; col and row are where its node lies while the loop's links are
+  // scored (only a single-outlet node moves, after its one link).
+  struct RunFrame {
+    int v;
+    int next;
+    int end;
+    int n;
+    int followed;
+    int childColumn;
+    int h;
+    uint32_t loopStart;
+    int col;
+    int row;
   };
 
   enum class Trial { kUnchanged, kSameWalk, kWalk };
@@ -709,6 +737,7 @@ class FastArranger {
         if (record) {
           loopEnd_[f.v] = tick;
           rowsAtEnd_[f.v] = q.rowsUsed;
+          blockSize_[f.v] = static_cast<int>(order_.size()) - rank_[f.v];
         }
         q.rowsUsed += f.h;
         q.refs[f.v] = f.followed;
@@ -753,6 +782,12 @@ class FastArranger {
     ++sweep_;
     indexValid_ = false;
     baseScore_ = Walk(base_, true);
+    for (int v = 0; v < n_; ++v) {
+      if (!base_.Placed(v)) {
+        base_.placedTick[v] = NEVER_PLACED;
+        rank_[v] = -1;
+      }
+    }
     ++st.layouts;
     ++st.rebases;
   }
@@ -791,6 +826,7 @@ class FastArranger {
   // the base pass: the replayed nodes take their new records. The replay used as many rows and
   // events as the base pass, so nothing after it moves.
   void CommitReplay(int j, int from, int to, int64_t score) {
+    RecordReplay();
     if (indexValid_) IndexTouched(j, replayed_, -1);
     auto copySlots = [&](int lo, int hi) {
       for (int s = lo; s < hi; ++s) {
@@ -816,6 +852,7 @@ class FastArranger {
       rowsAtStart_[c] = trowsAtStart_[c];
       rowsAtEnd_[c] = trowsAtEnd_[c];
       rowAtPlace_[c] = trowAtPlace_[c];
+      blockSize_[c] = tblockSize_[c];
       copySlots(begin_[c], begin_[c + 1]);
     }
     copySlots(begin_[j] + from, begin_[j] + to);
@@ -909,7 +946,7 @@ class FastArranger {
   // count and the links followed so far. The nodes placed by earlier slots end their loops as
   // recorded, so those slots are stepped over, not replayed.
   SlotStart StartOfSlot(int j, int k) const {
-    SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
+    SlotStart at{loopStart_[j], rowsAtStart_[j], 0, rank_[j] + 1};
     for (int s = begin_[j]; s < begin_[j] + k; ++s) StepOverSlot(j, s, at);
     return at;
   }
@@ -930,6 +967,7 @@ class FastArranger {
     } else if (B.placedTick[c] == at.tick + 1 && parent_[c] == j) {
       at.tick = loopEnd_[c];
       at.rows = rowsAtEnd_[c] + RowsOf(c);
+      at.pos += blockSize_[c];
     }
   }
 
@@ -939,7 +977,8 @@ class FastArranger {
   // passive claim starts over from the loop's start.
   SlotStart StartInSweep(int j, int k) {
     if (sweepStart_.sweep != sweep_ || sweepStart_.j != j || sweepStart_.k > k) {
-      sweepStart_ = SweepStart{sweep_, j, 0, SlotStart{loopStart_[j], rowsAtStart_[j], 0}};
+      sweepStart_ =
+          SweepStart{sweep_, j, 0, SlotStart{loopStart_[j], rowsAtStart_[j], 0, rank_[j] + 1}};
     } else {
       ++steppedStarts_;
     }
@@ -964,6 +1003,7 @@ class FastArranger {
     uint32_t tick = start;
     int64_t rows = at.rows;
     int64_t acc = 0;
+    int placed = 0;
     if (kRecord) replayed_.clear();
 
     auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
@@ -973,23 +1013,25 @@ class FastArranger {
 
     int sp = 0;
     const int jColumn = B.col[j] + (kind_[j] == KIND_PUMPAROUND ? 1 : 0);
-    stack_[sp++] = Frame{j,           begin_[j] + from,        begin_[j] + to, NumOuts(j),
-                         at.followed, ChildColumn(j, jColumn), RowsOf(j),      loopStart_[j]};
+    runStack_[sp++] = RunFrame{j,           begin_[j] + from,        begin_[j] + to, NumOuts(j),
+                               at.followed, ChildColumn(j, jColumn), RowsOf(j),      loopStart_[j],
+                               B.col[j],    RowDuring(j, start)};
     while (true) {
-      Frame& f = stack_[sp - 1];
+      RunFrame& f = runStack_[sp - 1];
       if (f.next == f.end) {
         if (sp == 1) break;
         if (kRecord) {
           tloopEnd_[f.v] = tick;
           trowsAtEnd_[f.v] = rows;
+          tblockSize_[f.v] = placed - tplacedBefore_[f.v];
         }
         rows += f.h;
         const int done = f.v;
         --sp;
-        if (stack_[sp - 1].n == 1) {
+        if (runStack_[sp - 1].n == 1) {
           const int offset = trowOff_[done];
-          trow_[stack_[sp - 1].v] += offset;
-          trowOff_[stack_[sp - 1].v] += offset;
+          trow_[runStack_[sp - 1].v] += offset;
+          trowOff_[runStack_[sp - 1].v] += offset;
         }
         continue;
       }
@@ -1004,11 +1046,13 @@ class FastArranger {
       if (c < 0 || c >= n_) continue;
       if (c != 0) ++f.followed;
       const bool replayedBefore = inReplay(c);
-      if (replayedBefore || (B.Placed(c) && B.placedTick[c] <= start)) {
+      // Nodes no pass places carry NEVER_PLACED, beyond every start and limit.
+      const uint32_t baseTick = B.placedTick[c];
+      if (replayedBefore || baseTick <= start) {
         const uint32_t placedAt = replayedBefore ? tplacedTick_[c] : B.placedTick[c];
         if (passive_[slot] && placedAt > f.loopStart) FailClaim(slot);
         ++rows;
-        if (c != 0) acc += LinkScore(colOf(f.v), rowOf(f.v), f.v == 0, colOf(c), rowOf(c));
+        if (c != 0) acc += LinkScore(f.col, f.row, f.v == 0, colOf(c), rowOf(c));
         if (f.n == 1) {
           const int offset = rowOffOf(c);
           trow_[f.v] += offset;
@@ -1017,8 +1061,8 @@ class FastArranger {
         continue;
       }
       if (passive_[slot]) FailClaim(slot);
-      if (kind_[f.v] != KIND_TOWER1 && kind_[c] == KIND_TOWER2) continue;
-      if (!B.Placed(c) || B.placedTick[c] > limit) return false;
+      if (kind_[c] == KIND_TOWER2 && kind_[f.v] != KIND_TOWER1) continue;
+      if (baseTick > limit) return false;
       const int column = f.childColumn;
       const int parent = f.v;
       const int h = RowsOf(c);
@@ -1027,41 +1071,75 @@ class FastArranger {
       tcol_[c] = kind_[c] == KIND_PUMPAROUND ? column - 1 : column;
       tmark_[c] = tepoch_;
       tplacedTick_[c] = ++tick;
-      acc += LinkScore(colOf(parent), rowOf(parent), parent == 0, tcol_[c], trow_[c]);
+      ++placed;
+      acc += LinkScore(f.col, f.row, parent == 0, tcol_[c], trow_[c]);
       if (kRecord) {
+        tplacedBefore_[c] = placed - 1;
         replayed_.push_back(c);
         trowAtPlace_[c] = trow_[c];
         tparent_[c] = parent;
         trowsAtStart_[c] = rows;
       }
-      stack_[sp++] =
-          Frame{c, begin_[c], begin_[c + 1], NumOuts(c), 0, ChildColumn(c, column), h, tick};
+      runStack_[sp++] = RunFrame{c, begin_[c], begin_[c + 1], NumOuts(c), 0, ChildColumn(c, column),
+                                 h, tick,      tcol_[c],      trow_[c]};
     }
     r.tick = tick;
     r.rows = rows;
     r.score = acc;
+    r.placed = placed;
     return true;
   }
 
   // Settles the trial whose order differs from the base pass only inside slots [from, to) of
-  // node j's loop; `original` is the run of those slots in the base pass. Returns false when
-  // the result cannot be settled this way.
+  // node j's loop; `original` is the run of those slots in the base pass, [lo, hi) the
+  // placement positions of the nodes it placed when the caller knows them (else lo is -1).
+  // Returns false when the result cannot be settled this way.
   bool SettleRange(int j, int from, int to, const SlotStart& at, const RunResult& original,
-                   int64_t& score) {
-    const Pass& B = base_;
+                   int64_t& score, int lo = -1, int hi = -1) {
+    // Most trials are rejected, so the run records only what scoring them needs; the records
+    // CommitReplay and the shifted rest read come from running it again (RecordReplay).
+    replay_ = ReplaySpec{j, from, to, at, original.tick, false};
     RunResult trial;
-    if (!RunRange<true>(j, from, to, at, original.tick, trial)) return false;
+    if (!RunRange<false>(j, from, to, at, original.tick, trial)) return false;
     if (trial.tick != original.tick) return false;
     const uint32_t end = original.tick;
     replayShift_ = trial.rows - original.rows;
     const int64_t local = trial.score - original.score;
+    // The run placed nodes the base pass placed in (at.tick, end]: when there are as many as
+    // the base pass placed there, they are those at that range of placement positions.
+    if (lo < 0) {
+      lo = PositionAfter(rank_[j] + 1, at.tick);
+      hi = PositionAfter(lo, end);
+    }
+    if (replayShift_ != 0 || trial.placed != hi - lo) {
+      RecordReplay();
+      return SettleRecorded(j, end, original.rows, local, replayed_.data(),
+                            replayed_.data() + replayed_.size(), score);
+    }
+    return SettleRecorded(j, end, original.rows, local, order_.data() + lo, order_.data() + hi,
+                          score);
+  }
+
+  // Runs the last replay again, keeping its records.
+  void RecordReplay() {
+    if (replay_.recorded) return;
+    RunResult r;
+    RunRange<true>(replay_.j, replay_.from, replay_.to, replay_.at, replay_.limit, r);
+    replay_.recorded = true;
+  }
+
+  // SettleRange once the replay has run: `local` is the change of the replayed slots' own
+  // score, [first, last) the replayed nodes (the records of the run hold for them).
+  bool SettleRecorded(int j, uint32_t end, int64_t originalRows, int64_t local, const int* first,
+                      const int* last, int64_t& score) {
+    const Pass& B = base_;
     if (replayShift_ != 0) {
       // A changed row offset would move single-outlet nodes that reach a replayed node later.
-      for (int w : replayed_) {
-        if (trowOff_[w] != B.rowOff[w]) return false;
+      for (const int* it = first; it != last; ++it) {
+        if (trowOff_[*it] != B.rowOff[*it]) return false;
       }
       int64_t rest = 0;
-      if (FastShiftedRest(end, original.rows, rest)) {
+      if (FastShiftedRest(end, originalRows, rest)) {
         ++fastRests_;
       } else {
         rest = ShiftedRest(j, end);
@@ -1073,7 +1151,7 @@ class FastArranger {
     // Links followed after the replayed slots into the replayed nodes: only their shifts
     // change.
     int64_t delta = local;
-    const bool settled = ForLinksIntoReplayed(end, [&](int u, int, int w) {
+    const bool settled = ForLinksIntoReplayed(j, end, first, last, [&](int u, int, int w) {
       const bool single = NumOuts(u) == 1;
       if (single && trowOff_[w] != B.rowOff[w]) return false;
       const int uRow = single ? rowAtPlace_[u] : B.row[u];
@@ -1086,30 +1164,42 @@ class FastArranger {
     return true;
   }
 
-  // Calls visit(u, slot, w) once for every link slot of a node u outside the last replay that
-  // the base pass follows after tick `end` into a replayed node w; stops, returning false, when
-  // visit does. Each source is scanned once, however many replayed nodes it links to.
+  // Calls visit(u, slot, w) once for every link slot of a node u outside the last replay (of
+  // slots of node j's loop) that the base pass follows after tick `end` into a replayed node w,
+  // [first, last) being the replayed nodes; stops, returning false, when visit does. Each source
+  // is scanned once, however many replayed nodes it links to.
   template <typename Visit>
-  bool ForLinksIntoReplayed(uint32_t end, Visit visit) {
+  bool ForLinksIntoReplayed(int j, uint32_t end, const int* first, const int* last, Visit visit) {
     const Pass& B = base_;
     auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
     if (++sourceEpoch_ == 0) {
       std::fill(sourceMark_.begin(), sourceMark_.end(), 0u);
       sourceEpoch_ = 1;
     }
-    for (int w : replayed_) {
-      for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) {
+    auto scan = [&](int u) {
+      sourceMark_[u] = sourceEpoch_;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = out_[s];
+        if (slotTick_[s] <= end || c < 0 || c >= n_ || !inReplay(c)) continue;
+        if (!visit(u, s, c)) return false;
+      }
+      return true;
+    };
+    // The node that placed a replayed node links to it: j or a replayed node. So j first; a
+    // node with one source then needs no look at it.
+    if (loopEnd_[j] > end && !inReplay(j) && B.Placed(j) && !scan(j)) return false;
+    for (const int* it = first; it != last; ++it) {
+      const int w = *it;
+      const int sourcesEnd = inBegin_[w + 1];
+      int i = inBegin_[w];
+      if (sourcesEnd - i == 1) continue;
+      for (; i < sourcesEnd; ++i) {
         const int u = inSources_[i];
         // A loop that ended by `end` follows none of its links after it.
-        if (sourceMark_[u] == sourceEpoch_ || inReplay(u) || !B.Placed(u) || loopEnd_[u] <= end) {
+        if (loopEnd_[u] <= end || sourceMark_[u] == sourceEpoch_ || inReplay(u) || !B.Placed(u)) {
           continue;
         }
-        sourceMark_[u] = sourceEpoch_;
-        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-          const int c = out_[s];
-          if (c < 0 || c >= n_ || !inReplay(c) || slotTick_[s] <= end) continue;
-          if (!visit(u, s, c)) return false;
-        }
+        if (!scan(u)) return false;
       }
     }
     return true;
@@ -1136,8 +1226,12 @@ class FastArranger {
     StepOverSlot(j, b + k, end);
     StepOverSlot(j, b + k + 1, end);
     std::swap(out_[b + k], out_[b + k + 1]);
-    const int lo = PositionAfter(rank_[j] + 1, at.tick);
-    const int hi = PositionAfter(lo, end.tick);
+    const int lo = at.pos;
+    const int hi = end.pos;
+    if (checkBaseRuns_ &&
+        (lo != PositionAfter(rank_[j] + 1, at.tick) || hi != PositionAfter(lo, end.tick))) {
+      ++blockSizeMismatches_;
+    }
     int64_t baseRun = EventScore(j, b + k) + EventScore(j, b + k + 1);
     for (int i = lo; i < hi; ++i) baseRun += OwnScore(order_[i]);
     ++st.summedBaseRuns;
@@ -1145,7 +1239,7 @@ class FastArranger {
     if (checkBaseRuns_ && !SameAsReplayed(j, k, at, original)) ++st.summedMismatches;
     replayFrom_ = k;
     replayTo_ = k + 2;
-    return SettleRange(j, k, k + 2, at, original, score);
+    return SettleRange(j, k, k + 2, at, original, score, lo, hi);
   }
 
   // Whether replaying slots k and k + 1 of node j (swapped in the current order) in the base
@@ -1156,10 +1250,10 @@ class FastArranger {
     std::swap(passive_[b + k], passive_[b + k + 1]);
     RunResult first;
     RunResult second;
-    bool ok = RunRange<false>(j, k, k + 1, at, UINT32_MAX, first);
+    bool ok = RunRange<false>(j, k, k + 1, at, ANY_TICK, first);
     if (ok) {
-      const SlotStart mid{first.tick, first.rows, at.followed + (Counted(out_[b + k]) ? 1 : 0)};
-      ok = RunRange<false>(j, k + 1, k + 2, mid, UINT32_MAX, second);
+      const SlotStart mid{first.tick, first.rows, at.followed + (Counted(out_[b + k]) ? 1 : 0), -1};
+      ok = RunRange<false>(j, k + 1, k + 2, mid, ANY_TICK, second);
     }
     std::swap(out_[b + k], out_[b + k + 1]);
     std::swap(passive_[b + k], passive_[b + k + 1]);
@@ -1206,14 +1300,14 @@ class FastArranger {
     if (!base_.Placed(j)) return false;
     replayFrom_ = 0;
     replayTo_ = NumOuts(j);
-    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
+    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0, rank_[j] + 1};
     return SettleRange(j, 0, NumOuts(j), at, original, score);
   }
 
   bool BaseLoop(int j, RunResult& original) {
     if (!base_.Placed(j)) return false;
-    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0};
-    return RunRange<false>(j, 0, NumOuts(j), at, UINT32_MAX, original);
+    const SlotStart at{loopStart_[j], rowsAtStart_[j], 0, rank_[j] + 1};
+    return RunRange<false>(j, 0, NumOuts(j), at, ANY_TICK, original);
   }
 
   // Index of the base pass by placement position, so that a trial which moves every node
@@ -1422,7 +1516,9 @@ class FastArranger {
     if (!ShiftAfter(t, t - static_cast<int>(replayed_.size()), rowsEnd, end, sum)) {
       return false;
     }
-    ForLinksIntoReplayed(end, [&](int u, int s, int w) {
+    const int* const first = replayed_.data();
+    const int* const last = first + replayed_.size();
+    ForLinksIntoReplayed(replay_.j, end, first, last, [&](int u, int s, int w) {
       // A link from a moved node was counted above as if its child had not moved.
       const int64_t already = B.placedTick[u] > end ? CountedForMoved(u) : 0;
       sum += ShiftedLinkChange(u, w, slotTick_[s], end) - already;
@@ -1471,7 +1567,8 @@ class FastArranger {
       std::fill(tmark_.begin(), tmark_.end(), 0u);
       tepoch_ = 1;
     }
-    const int from = PositionAfter(rank_[j] + 1, at.tick);
+    const int from = at.pos;
+    CheckPosition(j, at);
     int64_t sum = 0;
     if (!ShiftAfter(from, from, minRow, at.tick, sum)) {
       replayShift_ = 0;
@@ -1553,6 +1650,13 @@ class FastArranger {
     bool skipped = false;  // a side stripper left unplaced
   };
 
+  // The checking search compares the position a slot start carries with a search of the
+  // placement order (placement positions follow ticks, and j's loop places nothing before it
+  // starts).
+  void CheckPosition(int j, const SlotStart& at) const {
+    if (checkBaseRuns_ && at.pos != PositionAfter(rank_[j] + 1, at.tick)) ++blockSizeMismatches_;
+  }
+
   // The first placement position from `from` on whose node is placed after tick `tick`.
   // The answer usually lies close to `from` (the end of a small block), so the search gallops
   // out from there before it halves.
@@ -1585,7 +1689,9 @@ class FastArranger {
     }
     if (B.Placed(c) && B.placedTick[c] == tick + 1) {
       if (parent_[c] != j || rank_[c] != pos) return false;
-      block.hi = PositionAfter(pos, loopEnd_[c]);
+      // The nodes placed in c's loop follow c in placement order.
+      block.hi = pos + blockSize_[c];
+      if (checkBaseRuns_ && block.hi != PositionAfter(pos, loopEnd_[c])) ++blockSizeMismatches_;
       block.rows = rowsAtEnd_[c] + RowsOf(c) - rows;
       block.ticks = loopEnd_[c] - tick + 1;
       return true;
@@ -1601,8 +1707,11 @@ class FastArranger {
 
   // Whether a link joins a node placed at positions [lo, hi) and one at [otherLo, otherHi).
   bool Linked(int lo, int hi, int otherLo, int otherHi) const {
+    // Nodes no pass places have rank -1, outside every range of positions.
+    const unsigned width = static_cast<unsigned>(otherHi - otherLo);
     auto inOther = [&](int v) {
-      return v >= 0 && v < n_ && base_.Placed(v) && rank_[v] >= otherLo && rank_[v] < otherHi;
+      return static_cast<unsigned>(v) < static_cast<unsigned>(n_) &&
+             static_cast<unsigned>(rank_[v] - otherLo) < width;
     };
     for (int i = lo; i < hi; ++i) {
       const int v = order_[i];
@@ -1626,10 +1735,9 @@ class FastArranger {
     const int y = out_[sy];
     if (x < 0 || x >= n_ || y < 0 || y >= n_) return false;
     if (!indexValid_) BuildIndex();
-    // Placement positions follow ticks, and j's loop places nothing before it starts.
-    const int a = B.Placed(x) && B.placedTick[x] == at.tick + 1
-                      ? rank_[x]
-                      : PositionAfter(rank_[j] + 1, at.tick);
+    // The first position placed after the slots start, where x's block begins.
+    const int a = at.pos;
+    CheckPosition(j, at);
     SlotBlock bx;
     SlotBlock by;
     if (!BlockOf(j, x, at.tick + 1, at.rows, a, bx)) return false;
@@ -1815,6 +1923,7 @@ class FastArranger {
   std::vector<std::vector<std::pair<std::vector<int>, int64_t>>> memo_;
   std::vector<int> form_;
   std::vector<Frame> stack_;
+  std::vector<RunFrame> runStack_;
 
   // The base pass and what its recording keeps.
   Pass base_;
@@ -1828,6 +1937,10 @@ class FastArranger {
   std::vector<int> parent_;  // the node whose loop placed the node
   std::vector<int> order_;   // placed nodes in placement order
   std::vector<int> rank_;    // index in order_
+  // Nodes placed from the start to the end of the node's loop, the node included. Kept
+  // exchanges and edge shifts move whole loops, so only a kept replay changes them.
+  std::vector<int> blockSize_;
+  mutable int64_t blockSizeMismatches_ = 0;  // checking search only
 
   Pass scratch_;
 
@@ -1843,11 +1956,23 @@ class FastArranger {
   std::vector<int64_t> trowsAtStart_;
   std::vector<int64_t> trowsAtEnd_;
   std::vector<int> trowAtPlace_;
+  std::vector<int> tplacedBefore_;  // nodes the replay had placed before the node
+  std::vector<int> tblockSize_;
   std::vector<uint32_t> tslotTick_;
   // Per node the score of the events of its loop in the base pass (OwnScore), and whether it
   // is to be computed again.
   std::vector<int64_t> ownScore_;
   std::vector<unsigned char> ownStale_;
+  // The last replay, to run it again with its records.
+  struct ReplaySpec {
+    int j = 0;
+    int from = 0;
+    int to = 0;
+    SlotStart at{0, 0, 0, 0};
+    uint32_t limit = 0;
+    bool recorded = false;
+  };
+  ReplaySpec replay_;
   int64_t replayShift_ = 0;  // rows the replayed slots used more than in the base pass
   int replayFrom_ = 0;       // slots of the last replay
   int replayTo_ = 0;
