@@ -3,7 +3,8 @@
 // spreads them, 1.5 streams per block (forward links, feeds from the left edge, products to the
 // right edge, long recycles running backwards). A column takes the rows above and below its own,
 // as the layout gives them. Reports the time per stream, the geometry checker's figures for the
-// routed drawing and, for reference, the excess bends of the lines routed one at a time.
+// routed drawing (mean bends against the bound by the faces and against the floor among the
+// blocks) and, for reference, the excess bends of the lines routed one at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -227,15 +228,20 @@ void RouteScene(const Scene& sc, Outcome* out) {
   }
 }
 
-// Mean bends of each line routed alone among the blocks, over the checker's lower bound (which
-// ignores the blocks): the part of the excess that the blocks force, whatever the other lines
-// do. Lines whose ends allow no clear path are left out.
-double ExcessWhenAlone(const Scene& sc) {
+// Each line routed alone among the blocks: its mean bends over the checker's lower bound (which
+// ignores the blocks) and over the floor the blocks force (BendFloor). Lines whose ends allow no
+// clear path are left out.
+struct Alone {
+  double overBound = 0;
+  double overFloor = 0;
+};
+
+Alone ExcessWhenAlone(const Scene& sc) {
   geomcheck::Scene g;
   g.width = sc.width;
   g.height = sc.height;
   for (const Block& b : sc.blocks) g.rects.push_back(b.rect);
-  long bends = 0, least = 0, lines = 0;
+  long bends = 0, least = 0, floor = 0, lines = 0;
   int x[256], y[256];
   for (const auto& [s, t] : sc.streams) {
     RoutingArea area(sc.width, sc.height);
@@ -247,6 +253,7 @@ double ExcessWhenAlone(const Scene& sc) {
     int n = 0;
     area.GetSolutionPath(256, n, x, y, nullptr);
     if (area.LastRouteStatus() != RoutingArea::ROUTE_CLEAR) continue;
+    g.clearance = area.Clearance();
     geomcheck::PathInput p;
     p.hasEnds = true;
     p.start = {a.x, a.y};
@@ -254,9 +261,15 @@ double ExcessWhenAlone(const Scene& sc) {
     for (int i = 0; i < n; ++i) p.vertices.push_back({x[i], y[i]});
     bends += n - 2;
     least += geomcheck::BendLowerBound(g, p);
+    floor += geomcheck::BendFloor(g, p);
     ++lines;
   }
-  return lines ? static_cast<double>(bends - least) / lines : 0.0;
+  Alone out;
+  if (lines > 0) {
+    out.overBound = static_cast<double>(bends - least) / lines;
+    out.overFloor = static_cast<double>(bends - floor) / lines;
+  }
+  return out;
 }
 
 constexpr unsigned kSeed = 20261222u;
@@ -284,18 +297,21 @@ void BM_RouteFlowsheet(benchmark::State& state) {
   state.counters["bends_mean"] = r.meanBends;
   state.counters["bends_least"] = r.meanBendLowerBound;
   state.counters["bends_excess"] = r.meanExcessBends;
+  state.counters["bends_floor"] = r.meanBendFloor;
+  state.counters["bends_excess_floor"] = r.meanBends - r.meanBendFloor;
   state.counters["length_ratio"] = r.lengthRatio;
   state.counters["tags_in_rects"] = r.tagsInsideRects;
 }
 
 // Reference figure: every line of the same scene routed on its own among the blocks (one
-// routing area per line). Its time is of no interest; its excess bends are the floor the
-// blocks force.
+// routing area per line). Its time is of no interest; its bends over the bound and over the
+// floor show how much of the excess the blocks force and how much is left to the router.
 void BM_BendsAlone(benchmark::State& state) {
   const Scene sc = MakeScene(static_cast<int>(state.range(0)), kSeed);
-  double excess = 0;
+  Alone excess;
   for (auto _ : state) excess = ExcessWhenAlone(sc);
-  state.counters["bends_excess_alone"] = excess;
+  state.counters["bends_excess_alone"] = excess.overBound;
+  state.counters["bends_excess_alone_floor"] = excess.overFloor;
 }
 
 BENCHMARK(BM_RouteFlowsheet)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);

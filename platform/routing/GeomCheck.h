@@ -92,6 +92,10 @@ struct Report {
   double meanBends = 0;
   double meanBendLowerBound = 0;
   double meanExcessBends = 0;
+  // Sum over lines of BendFloor: the least bends a clear line between their ends can have among
+  // the rectangles, as far as the checker can show it.
+  int bendFloor = 0;
+  double meanBendFloor = 0;
   int64_t totalLength = 0;
   int64_t manhattanLength = 0;  // sum of the Manhattan distances between each line's ends
   double lengthRatio = 0;
@@ -102,6 +106,12 @@ struct Report {
 
 // Least number of bends a line between these ends can have, given the faces they lie on.
 int BendLowerBound(const Scene& scene, const PathInput& path);
+
+// A lower bound on the bends of any line between these ends that passes the checker among the
+// scene's rectangles: BendLowerBound, raised past each count of up to two bends that no clear
+// line can have (at most 4). It never exceeds the bends of such a line. Ends that allow no clear
+// line at all keep BendLowerBound; installed ends that coincide get 0 (a line of one vertex).
+int BendFloor(const Scene& scene, const PathInput& path);
 
 Report Check(const Scene& scene);
 std::string ReportText(const Report& report);
