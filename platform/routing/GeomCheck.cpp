@@ -482,18 +482,8 @@ const char* FaultName(Fault f) {
 
 namespace {
 
-int LeastBends(const Scene& scene, const std::vector<rd::IRect>& rects, const PathInput& path) {
-  Point s, t;
-  if (path.hasEnds) {
-    s = path.start;
-    t = path.end;
-  } else {
-    if (path.vertices.size() < 2) return 0;
-    s = path.vertices.front();
-    t = path.vertices.back();
-  }
-  const EndInfo es = ClassifyEnd(scene, rects, s, path.hasEnds);
-  const EndInfo et = ClassifyEnd(scene, rects, t, path.hasEnds);
+// Least bends between ends s and t, classified as es and et, ignoring the rectangles.
+int LeastBendsOf(const EndInfo& es, const EndInfo& et, Point s, Point t) {
   const int sdir = es.kind == kFree ? rd::kNoDir : es.dir;
   const int arrive = et.kind == kFree ? rd::kNoDir : rd::Opposite(et.dir);
   const int64_t dx = int64_t{t.x} - s.x;
@@ -507,26 +497,25 @@ int LeastBends(const Scene& scene, const std::vector<rd::IRect>& rects, const Pa
   return rd::MinBends(sdir, dx, int64_t{t.y} - s.y, arrive);
 }
 
-int FloorOf(const Scene& scene, const std::vector<rd::IRect>& rects, fl::FrameBoxes& boxes,
-            const PathInput& path) {
-  const int least = LeastBends(scene, rects, path);
-  Point s, t;
+// The ends a path is judged by: the installed ends, or else its first and last vertices.
+bool EndsOf(const PathInput& path, Point& s, Point& t) {
   if (path.hasEnds) {
     s = path.start;
     t = path.end;
-  } else {
-    if (path.vertices.size() < 2) return least;
-    s = path.vertices.front();
-    t = path.vertices.back();
+    return true;
   }
+  if (path.vertices.size() < 2) return false;
+  s = path.vertices.front();
+  t = path.vertices.back();
+  return true;
+}
+
+// The floor for ends s and t, classified as es and et, whose least bends ignoring the
+// rectangles is `least`; `endFault` when an end allows no clear line at all.
+int FloorOf(const Scene& scene, fl::FrameBoxes& boxes, const EndInfo& es, const EndInfo& et,
+            Point s, Point t, const PathInput& path, int least, bool endFault) {
+  if (endFault) return least;
   const int c = std::max(0, scene.clearance);
-  const EndInfo es = ClassifyEnd(scene, rects, s, path.hasEnds);
-  const EndInfo et = ClassifyEnd(scene, rects, t, path.hasEnds);
-  Fault fault = Fault::kEndInsideRect;
-  std::string detail;
-  if (EndFaultOf(rects, c, es, rd::Pt{s.x, s.y}, &fault, &detail) ||
-      EndFaultOf(rects, c, et, rd::Pt{t.x, t.y}, &fault, &detail))
-    return least;
   fl::End a = fl::EndOf(es, s, path.hasEnds, true, c);
   fl::End b = fl::EndOf(et, t, path.hasEnds, false, c);
   // The checker takes a line of one vertex between ends that coincide.
@@ -567,16 +556,28 @@ int FloorOf(const Scene& scene, const std::vector<rd::IRect>& rects, fl::FrameBo
 }  // namespace
 
 int BendLowerBound(const Scene& scene, const PathInput& path) {
+  Point s, t;
+  if (!EndsOf(path, s, t)) return 0;
   std::vector<rd::IRect> rects;
   for (const Rect& r : scene.rects) rects.push_back(ToI(r));
-  return LeastBends(scene, rects, path);
+  return LeastBendsOf(ClassifyEnd(scene, rects, s, path.hasEnds),
+                      ClassifyEnd(scene, rects, t, path.hasEnds), s, t);
 }
 
 int BendFloor(const Scene& scene, const PathInput& path) {
+  Point s, t;
+  if (!EndsOf(path, s, t)) return 0;
   std::vector<rd::IRect> rects;
   for (const Rect& r : scene.rects) rects.push_back(ToI(r));
-  fl::FrameBoxes boxes(rects, std::max(0, scene.clearance));
-  return FloorOf(scene, rects, boxes, path);
+  const int c = std::max(0, scene.clearance);
+  fl::FrameBoxes boxes(rects, c);
+  const EndInfo es = ClassifyEnd(scene, rects, s, path.hasEnds);
+  const EndInfo et = ClassifyEnd(scene, rects, t, path.hasEnds);
+  Fault fault = Fault::kEndInsideRect;
+  std::string detail;
+  const bool endFault = EndFaultOf(rects, c, es, rd::Pt{s.x, s.y}, &fault, &detail) ||
+                        EndFaultOf(rects, c, et, rd::Pt{t.x, t.y}, &fault, &detail);
+  return FloorOf(scene, boxes, es, et, s, t, path, LeastBendsOf(es, et, s, t), endFault);
 }
 
 Report Check(const Scene& scene) {
@@ -744,8 +745,9 @@ Report Check(const Scene& scene) {
     }
 
     rep.bends += static_cast<int>(n) - 2;
-    rep.bendLowerBound += LeastBends(scene, rects, in);
-    rep.bendFloor += FloorOf(scene, rects, boxes, in);
+    const int least = LeastBendsOf(es, et, sGiven, tGiven);
+    rep.bendLowerBound += least;
+    rep.bendFloor += FloorOf(scene, boxes, es, et, sGiven, tGiven, in, least, endFault);
     rep.manhattanLength +=
         std::abs(int64_t{v.back().x} - v.front().x) + std::abs(int64_t{v.back().y} - v.front().y);
     for (size_t i = 1; i < n; ++i) {

@@ -787,8 +787,8 @@ int64_t Router::EdgeDistance(int side, int x, int y) {
 int64_t Router::Heuristic(int x, int y, int dir, const End& t, int* bends) {
   // Weighted like the costs of the current stage: distance by weight_, bends by bendMul_.
   const int64_t dx = int64_t{t.p.x} - x;
+  int b = LeastBendsTo(x, y, dir, t);
   if (t.kind == kEdgeEnd) {
-    int b = EdgeLeastBends(dir, dx, Opposite(t.dir));
     // The way to the edge round the rectangles: longer than the straight run when a rectangle
     // stands in the way, and then the line has to step aside and turn back.
     int64_t dist = std::abs(dx);
@@ -801,11 +801,8 @@ int64_t Router::Heuristic(int x, int y, int dir, const End& t, int* bends) {
     if (bends) *bends = b;
     return weight_ * dist + bendMul_ * kBendCost * b;
   }
-  const int64_t dy = int64_t{t.p.y} - y;
-  const int arrive = t.kind == kPortEnd ? Opposite(t.dir) : kNoDir;
-  const int b = LeastBends(dir, dx, dy, arrive);
   if (bends) *bends = b;
-  return weight_ * (std::abs(dx) + std::abs(dy)) + bendMul_ * kBendCost * b;
+  return weight_ * (std::abs(dx) + std::abs(int64_t{t.p.y} - y)) + bendMul_ * kBendCost * b;
 }
 
 namespace {
