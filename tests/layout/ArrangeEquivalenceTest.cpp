@@ -131,6 +131,7 @@ TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
   EXPECT_GT(stats.summedBaseRuns, 0);
   EXPECT_EQ(stats.summedMismatches, 0) << "of " << stats.summedBaseRuns << " summed runs";
   EXPECT_EQ(stats.blockSizeMismatches, 0);
+  EXPECT_EQ(stats.linkCountMismatches, 0);
   // Trials scored as exchanges and edge shifts: the kept ones move nodes without a new pass.
   EXPECT_GT(stats.exchanges, 0);
   EXPECT_GT(stats.edgeShifts, 0);
@@ -155,6 +156,7 @@ TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
     ArrangeFastChecked(list, &stats);
     EXPECT_EQ(stats.summedMismatches, 0) << "graph " << i;
     EXPECT_EQ(stats.blockSizeMismatches, 0) << "graph " << i;
+    EXPECT_EQ(stats.linkCountMismatches, 0) << "graph " << i;
     summed += stats.summedBaseRuns;
   }
   EXPECT_GT(summed, 1000);

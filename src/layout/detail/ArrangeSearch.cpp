@@ -197,6 +197,49 @@ class FastArranger {
     for (const auto& list_of : sources)
       inSources_.insert(inSources_.end(), list_of.begin(), list_of.end());
 
+    // The links into each node, one entry per outlet slot naming it; an entry's owner is
+    // fixed, its slot follows the outlet as orders change. Entries of one node are sorted by
+    // owner.
+    const int slots = begin_[n_];
+    inSlotBegin_.assign(static_cast<size_t>(n_) + 1, 0);
+    for (int s = 0; s < slots; ++s) {
+      if (out_[s] >= 0 && out_[s] < n_) ++inSlotBegin_[out_[s] + 1];
+    }
+    for (int w = 0; w < n_; ++w) inSlotBegin_[w + 1] += inSlotBegin_[w];
+    inSlot_.resize(inSlotBegin_[n_]);
+    inSlotOwner_.resize(inSlotBegin_[n_]);
+    slotEntry_.assign(slots, -1);
+    entryCursor_.assign(n_, -1);
+    {
+      std::vector<int> fill(inSlotBegin_.begin(), inSlotBegin_.end() - 1);
+      for (int u = 0; u < n_; ++u) {
+        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+          const int w = out_[s];
+          if (w < 0 || w >= n_) continue;
+          const int e = fill[w]++;
+          inSlot_[e] = s;
+          inSlotOwner_[e] = u;
+          slotEntry_[s] = e;
+        }
+      }
+    }
+
+    // Every node linked with each node, either way, each once.
+    adjBegin_.assign(static_cast<size_t>(n_) + 1, 0);
+    {
+      std::vector<int> near;
+      for (int v = 0; v < n_; ++v) {
+        near.assign(inSources_.begin() + inBegin_[v], inSources_.begin() + inBegin_[v + 1]);
+        for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+          if (out_[s] >= 0 && out_[s] < n_) near.push_back(out_[s]);
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+        adj_.insert(adj_.end(), near.begin(), near.end());
+        adjBegin_[v + 1] = static_cast<int>(adj_.size());
+      }
+    }
+
     base_.Resize(n_);
     scratch_.Resize(n_);
     loopStart_.assign(n_, 0);
@@ -214,7 +257,6 @@ class FastArranger {
     trowsAtEnd_.assign(n_, 0);
     trowAtPlace_.assign(n_, 0);
     tparent_.assign(n_, 0);
-    sourceMark_.assign(n_, 0);
     parent_.assign(n_, 0);
     rank_.assign(n_, 0);
     blockSize_.assign(n_, 0);
@@ -357,10 +399,12 @@ class FastArranger {
       const int n = begin_[v + 1] - begin_[v];
       std::rotate(out_.begin() + begin_[v], out_.begin() + begin_[v] + cycles % n,
                   out_.begin() + begin_[v + 1]);
+      ReindexOrder(v);
     }
     Rebase(st);
     st.fastShiftedRests = fastRests_;
     st.blockSizeMismatches = blockSizeMismatches_;
+    st.linkCountMismatches = linkCountMismatches_;
     st.steppedStarts = steppedStarts_;
     st.lowNodeTrials = lowNodeTrials_;
     st.nearLimitTrials = nearLimitTrials_;
@@ -613,9 +657,11 @@ class FastArranger {
           if (!Recall(j, form_, s)) {
             std::copy(cur.begin(), cur.end(), out_.begin() + b);
             std::copy(curPassive.begin(), curPassive.end(), passive_.begin() + b);
+            ReindexOrder(j);
             s = EvaluateWhole(j, haveOriginal ? &original : nullptr, st);
             std::copy(base.begin(), base.end(), out_.begin() + b);
             std::copy(basePassive.begin(), basePassive.end(), passive_.begin() + b);
+            ReindexOrder(j);
             if (claimFailed_) return false;
             memo_[j].push_back({form_, s});
           }
@@ -629,6 +675,7 @@ class FastArranger {
     // The flags are not read again: only the final pass follows.
     for (const auto& [j, order] : finals) {
       std::copy(order.begin(), order.end(), out_.begin() + begin_[j]);
+      ReindexOrder(j);
     }
     return true;
   }
@@ -641,6 +688,35 @@ class FastArranger {
     if (!passive_[slot] || !passive_[slot + 1]) std::swap(slotTick_[slot], slotTick_[slot + 1]);
     std::swap(out_[slot], out_[slot + 1]);
     std::swap(passive_[slot], passive_[slot + 1]);
+    const int first = slotEntry_[slot];
+    const int second = slotEntry_[slot + 1];
+    if (first >= 0) inSlot_[first] = slot + 1;
+    if (second >= 0) inSlot_[second] = slot;
+    slotEntry_[slot] = second;
+    slotEntry_[slot + 1] = first;
+  }
+
+  // Points the link entries of node j's slots at the slots that hold them after its order
+  // was set as a whole.
+  void ReindexOrder(int j) {
+    for (int s = begin_[j]; s < begin_[j + 1]; ++s) {
+      const int w = out_[s];
+      if (w < 0 || w >= n_) {
+        slotEntry_[s] = -1;
+        continue;
+      }
+      int& next = entryCursor_[w];
+      if (next < 0) {
+        next = static_cast<int>(std::lower_bound(inSlotOwner_.begin() + inSlotBegin_[w],
+                                                 inSlotOwner_.begin() + inSlotBegin_[w + 1], j) -
+                                inSlotOwner_.begin());
+      }
+      inSlot_[next] = s;
+      slotEntry_[s] = next++;
+    }
+    for (int s = begin_[j]; s < begin_[j + 1]; ++s) {
+      if (out_[s] >= 0 && out_[s] < n_) entryCursor_[out_[s]] = -1;
+    }
   }
 
   void Canonical(const std::vector<int>& nodes, std::vector<int>& into) const {
@@ -1151,7 +1227,7 @@ class FastArranger {
     // Links followed after the replayed slots into the replayed nodes: only their shifts
     // change.
     int64_t delta = local;
-    const bool settled = ForLinksIntoReplayed(j, end, first, last, [&](int u, int, int w) {
+    const bool settled = ForLinksIntoReplayed(end, first, last, [&](int u, int, int w) {
       const bool single = NumOuts(u) == 1;
       if (single && trowOff_[w] != B.rowOff[w]) return false;
       const int uRow = single ? rowAtPlace_[u] : B.row[u];
@@ -1164,42 +1240,28 @@ class FastArranger {
     return true;
   }
 
-  // Calls visit(u, slot, w) once for every link slot of a node u outside the last replay (of
-  // slots of node j's loop) that the base pass follows after tick `end` into a replayed node w,
-  // [first, last) being the replayed nodes; stops, returning false, when visit does. Each source
-  // is scanned once, however many replayed nodes it links to.
+  // Calls visit(u, slot, w) once for every link slot of a node u outside the last replay that
+  // the base pass follows after tick `end` into a replayed node w, [first, last) being the
+  // replayed nodes, in no set order; stops, returning false, when visit does.
   template <typename Visit>
-  bool ForLinksIntoReplayed(int j, uint32_t end, const int* first, const int* last, Visit visit) {
+  bool ForLinksIntoReplayed(uint32_t end, const int* first, const int* last, Visit visit) {
     const Pass& B = base_;
-    auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
-    if (++sourceEpoch_ == 0) {
-      std::fill(sourceMark_.begin(), sourceMark_.end(), 0u);
-      sourceEpoch_ = 1;
-    }
-    auto scan = [&](int u) {
-      sourceMark_[u] = sourceEpoch_;
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        const int c = out_[s];
-        if (slotTick_[s] <= end || c < 0 || c >= n_ || !inReplay(c)) continue;
-        if (!visit(u, s, c)) return false;
-      }
-      return true;
-    };
-    // The node that placed a replayed node links to it: j or a replayed node. So j first; a
-    // node with one source then needs no look at it.
-    if (loopEnd_[j] > end && !inReplay(j) && B.Placed(j) && !scan(j)) return false;
+    const uint32_t epoch = tepoch_;
     for (const int* it = first; it != last; ++it) {
       const int w = *it;
-      const int sourcesEnd = inBegin_[w + 1];
-      int i = inBegin_[w];
-      if (sourcesEnd - i == 1) continue;
-      for (; i < sourcesEnd; ++i) {
-        const int u = inSources_[i];
-        // A loop that ended by `end` follows none of its links after it.
-        if (loopEnd_[u] <= end || sourceMark_[u] == sourceEpoch_ || inReplay(u) || !B.Placed(u)) {
-          continue;
-        }
-        if (!scan(u)) return false;
+      const int entriesEnd = inSlotBegin_[w + 1];
+      int e = inSlotBegin_[w];
+      // The link that placed w comes from j's replayed slots or from a replayed node, so a
+      // node with one link into it needs no look.
+      if (entriesEnd - e == 1) continue;
+      for (; e < entriesEnd; ++e) {
+        const int s = inSlot_[e];
+        // The ticks of a placed node's slots lie inside its loop, so a loop that ended by
+        // `end` is passed over here too.
+        if (slotTick_[s] <= end) continue;
+        const int u = inSlotOwner_[e];
+        if (tmark_[u] == epoch || !B.Placed(u)) continue;
+        if (!visit(u, s, w)) return false;
       }
     }
     return true;
@@ -1326,23 +1388,29 @@ class FastArranger {
     return c;
   }
 
-  // Adds (sign 1) or takes out (sign -1) the scored links out of the placed node p.
+  // Adds (sign 1) or takes out (sign -1) the scored links out of the placed node p. What is
+  // taken out is what was added last: the base pass changes which links are scored only
+  // through the nodes whose records are taken out and added back.
   void IndexLinksOut(int p, int sign) {
     if (p == 0 || !base_.Placed(p)) return;
+    if (sign < 0 && !checkBaseRuns_) {
+      linksByRow_.Add(RowKey(p), -linksOutOf_[p]);
+      return;
+    }
     int64_t count = 0;
     for (int s = begin_[p]; s < begin_[p + 1]; ++s) {
       if (ScoredChild(s) >= 0) ++count;
     }
     linksByRow_.Add(RowKey(p), sign * count);
     if (sign > 0) linksOutOf_[p] = count;
+    if (sign < 0 && count != linksOutOf_[p]) ++linkCountMismatches_;
   }
 
   // Moves the scored links out of v from one row key to another.
   void MoveLinksByRow(int v, int from, int to) {
     const int64_t count = linksOutOf_[v];
     if (count == 0 || from == to) return;
-    linksByRow_.Add(from, -count);
-    linksByRow_.Add(to, count);
+    linksByRow_.Move(from, to, count);
   }
 
   // The row at which a node's links are scored: a node's row changes after placement only
@@ -1361,12 +1429,10 @@ class FastArranger {
         if (c >= 0 && c != v) ends += rank_[c] > i ? 1 : -1;
       }
     }
-    for (int q = inBegin_[v]; q < inBegin_[v + 1]; ++q) {
-      const int u = inSources_[q];
+    for (int e = inSlotBegin_[v]; e < inSlotBegin_[v + 1]; ++e) {
+      const int u = inSlotOwner_[e];
       if (u == 0 || u == v || !base_.Placed(u)) continue;
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        if (out_[s] == v && ScoredChild(s) == v) ends += rank_[u] > i ? 1 : -1;
-      }
+      if (ScoredChild(inSlot_[e]) == v) ends += rank_[u] > i ? 1 : -1;
     }
     return ends;
   }
@@ -1492,13 +1558,12 @@ class FastArranger {
           continue;
         sum += ShiftedLinkChange(a, c, slotTick_[s], end) - WEIGHT_ROW_SHIFT * d;
       }
-      for (int i = inBegin_[a]; i < inBegin_[a + 1]; ++i) {
-        const int u = inSources_[i];
+      for (int e = inSlotBegin_[a]; e < inSlotBegin_[a + 1]; ++e) {
+        const int u = inSlotOwner_[e];
         if (!B.Placed(u) || B.placedTick[u] <= end) continue;
-        for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-          if (out_[s] != a || ScoredChild(s) != a) continue;
-          sum += ShiftedLinkChange(u, a, slotTick_[s], end) - CountedForMoved(u);
-        }
+        const int s = inSlot_[e];
+        if (ScoredChild(s) != a) continue;
+        sum += ShiftedLinkChange(u, a, slotTick_[s], end) - CountedForMoved(u);
       }
     }
     return true;
@@ -1518,7 +1583,7 @@ class FastArranger {
     }
     const int* const first = replayed_.data();
     const int* const last = first + replayed_.size();
-    ForLinksIntoReplayed(replay_.j, end, first, last, [&](int u, int s, int w) {
+    ForLinksIntoReplayed(end, first, last, [&](int u, int s, int w) {
       // A link from a moved node was counted above as if its child had not moved.
       const int64_t already = B.placedTick[u] > end ? CountedForMoved(u) : 0;
       sum += ShiftedLinkChange(u, w, slotTick_[s], end) - already;
@@ -1709,17 +1774,10 @@ class FastArranger {
   bool Linked(int lo, int hi, int otherLo, int otherHi) const {
     // Nodes no pass places have rank -1, outside every range of positions.
     const unsigned width = static_cast<unsigned>(otherHi - otherLo);
-    auto inOther = [&](int v) {
-      return static_cast<unsigned>(v) < static_cast<unsigned>(n_) &&
-             static_cast<unsigned>(rank_[v] - otherLo) < width;
-    };
     for (int i = lo; i < hi; ++i) {
       const int v = order_[i];
-      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
-        if (inOther(out_[s])) return true;
-      }
-      for (int q = inBegin_[v]; q < inBegin_[v + 1]; ++q) {
-        if (inOther(inSources_[q])) return true;
+      for (int q = adjBegin_[v]; q < adjBegin_[v + 1]; ++q) {
+        if (static_cast<unsigned>(rank_[adj_[q]] - otherLo) < width) return true;
       }
     }
     return false;
@@ -1793,16 +1851,15 @@ class FastArranger {
         delta +=
             ExchangeLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * (rank_[c] < b ? ry : -rx);
       }
-      for (int q = inBegin_[u]; q < inBegin_[u + 1]; ++q) {
-        const int w = inSources_[q];
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
         if (!B.Placed(w) || rank_[w] < a || rank_[w] >= e) continue;
-        for (int s = begin_[w]; s < begin_[w + 1]; ++s) {
-          if (out_[s] != u || ScoredChild(s) != u) continue;
-          // The parent moved with its block: its overflow change is counted above too.
-          const int64_t shift = rank_[w] < b ? ry : -rx;
-          delta += ExchangeLinkChange(w, u, slotTick_[s]) - overflowChange(w, shift) -
-                   WEIGHT_ROW_SHIFT * shift;
-        }
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        // The parent moved with its block: its overflow change is counted above too.
+        const int64_t shift = rank_[w] < b ? ry : -rx;
+        delta += ExchangeLinkChange(w, u, slotTick_[s]) - overflowChange(w, shift) -
+                 WEIGHT_ROW_SHIFT * shift;
       }
     }
     score = baseScore_ + delta;
@@ -1920,6 +1977,13 @@ class FastArranger {
   bool claimFailed_ = false;
   std::vector<int> inBegin_;
   std::vector<int> inSources_;
+  std::vector<int> inSlotBegin_;  // per node: its entries in inSlot_ and inSlotOwner_
+  std::vector<int> inSlot_;       // per entry: the slot holding the link now
+  std::vector<int> inSlotOwner_;  // per entry: the node the slot belongs to
+  std::vector<int> slotEntry_;    // per slot: the entry of its link, -1 for no node
+  std::vector<int> entryCursor_;  // ReindexOrder's next entry per node, -1 when unset
+  std::vector<int> adjBegin_;
+  std::vector<int> adj_;  // per node: the nodes linked with it
   std::vector<std::vector<std::pair<std::vector<int>, int64_t>>> memo_;
   std::vector<int> form_;
   std::vector<Frame> stack_;
@@ -1941,6 +2005,7 @@ class FastArranger {
   // exchanges and edge shifts move whole loops, so only a kept replay changes them.
   std::vector<int> blockSize_;
   mutable int64_t blockSizeMismatches_ = 0;  // checking search only
+  int64_t linkCountMismatches_ = 0;          // checking search only
 
   Pass scratch_;
 
@@ -1977,8 +2042,6 @@ class FastArranger {
   int replayFrom_ = 0;       // slots of the last replay
   int replayTo_ = 0;
   std::vector<int> tparent_;
-  std::vector<uint32_t> sourceMark_;  // sources already scanned by ForLinksIntoReplayed
-  uint32_t sourceEpoch_ = 0;
   // The start of the latest slot reached in the current sweep over one node's order.
   struct SweepStart {
     uint64_t sweep = 0;

@@ -25,6 +25,7 @@ struct SearchStats {
   int64_t summedBaseRuns = 0;       // base runs of two outlets summed from per-node scores
   int64_t summedMismatches = 0;     // checking search only: summed runs their replay contradicts
   int64_t blockSizeMismatches = 0;  // checking search only: kept block sizes or positions wrong
+  int64_t linkCountMismatches = 0;  // checking search only: kept scored-link counts wrong
   int64_t keptReplays = 0;    // replays kept as the new base pass in place (run again to record)
   int64_t steppedStarts = 0;  // trials whose start in the loop followed on from an earlier one
   int64_t rebases = 0;        // whole placements recorded as the base of later trials
@@ -44,7 +45,8 @@ BLOCKFLOW_API void ArrangeFast(BlockGList& list, SearchStats* stats);
 // ArrangeFast that also replays every run of two outlets it reads from the kept pass's event
 // scores and counts in summedMismatches the ones whose ticks, rows or score differ, and counts
 // in blockSizeMismatches the kept block sizes and slot positions that a search of the placement
-// order contradicts. For tests.
+// order contradicts, and in linkCountMismatches the kept counts of scored links out of a node
+// that a count contradicts. For tests.
 BLOCKFLOW_API void ArrangeFastChecked(BlockGList& list, SearchStats* stats);
 
 }  // namespace layout::detail

@@ -17,6 +17,24 @@ class RankSums {
       tree_[i] += amount;
     }
   }
+  // Moves `amount` from position `from` to position `to`: Add(from, -amount) and
+  // Add(to, amount) in one walk, which stops where the two update paths meet.
+  void Move(int from, int to, int64_t amount) {
+    size_t i = static_cast<size_t>(from) + 1;
+    size_t k = static_cast<size_t>(to) + 1;
+    const size_t n = tree_.size();
+    while (i != k) {
+      if (i < k) {
+        if (i >= n) break;
+        tree_[i] -= amount;
+        i += i & (~i + 1);
+      } else {
+        if (k >= n) break;
+        tree_[k] += amount;
+        k += k & (~k + 1);
+      }
+    }
+  }
   // Sum over positions [0, end).
   int64_t Prefix(int end) const {
     int64_t sum = 0;
@@ -81,6 +99,11 @@ class RankMax {
     int best = INT_MIN;
     size_t l = static_cast<size_t>(lo) + size_;
     size_t r = static_cast<size_t>(hi) + size_;
+    // A short range costs fewer steps read value by value than climbing the tree.
+    if (hi - lo <= SHORT_RANGE) {
+      for (; l < r; ++l) best = std::max(best, tree_[l]);
+      return best;
+    }
     while (l < r) {
       if (l & 1) best = std::max(best, tree_[l++]);
       if (r & 1) best = std::max(best, tree_[--r]);
@@ -101,6 +124,7 @@ class RankMax {
     return Collect(2 * node, bound, limit, out) && Collect(2 * node + 1, bound, limit, out);
   }
 
+  static constexpr int SHORT_RANGE = 8;
   size_t size_ = 1;
   std::vector<int> tree_;
 };
