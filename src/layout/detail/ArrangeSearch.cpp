@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "layout/BlockG.h"
@@ -719,6 +720,18 @@ class FastArranger {
     }
   }
 
+  bool SharedIn(int v) const { return inSlotBegin_[v + 1] - inSlotBegin_[v] > 1; }
+
+  // Brings nextShared_ up to date after the nodes at placement positions [lo, hi) changed.
+  void RefreshShared(int lo, int hi) {
+    int next = nextShared_[hi];
+    for (int i = hi - 1; i >= lo; --i) {
+      if (SharedIn(order_[i])) next = i;
+      nextShared_[i] = next;
+    }
+    for (int i = lo - 1; i >= 0 && !SharedIn(order_[i]); --i) nextShared_[i] = next;
+  }
+
   void Canonical(const std::vector<int>& nodes, std::vector<int>& into) const {
     into.clear();
     for (int v : nodes) {
@@ -864,6 +877,9 @@ class FastArranger {
         rank_[v] = -1;
       }
     }
+    nextShared_.resize(order_.size() + 1);
+    nextShared_[order_.size()] = static_cast<int>(order_.size());
+    RefreshShared(0, static_cast<int>(order_.size()));
     ++st.layouts;
     ++st.rebases;
   }
@@ -912,10 +928,12 @@ class FastArranger {
     if (!replayed_.empty()) {
       int at = static_cast<int>(order_.size());
       for (int c : replayed_) at = std::min(at, rank_[c]);
+      const int first = at;
       for (int c : replayed_) {
         rank_[c] = at;
         order_[at++] = c;
       }
+      RefreshShared(first, at);
     }
     for (int c : replayed_) {
       parent_[c] = tparent_[c];
@@ -1247,14 +1265,8 @@ class FastArranger {
   bool ForLinksIntoReplayed(uint32_t end, const int* first, const int* last, Visit visit) {
     const Pass& B = base_;
     const uint32_t epoch = tepoch_;
-    for (const int* it = first; it != last; ++it) {
-      const int w = *it;
-      const int entriesEnd = inSlotBegin_[w + 1];
-      int e = inSlotBegin_[w];
-      // The link that placed w comes from j's replayed slots or from a replayed node, so a
-      // node with one link into it needs no look.
-      if (entriesEnd - e == 1) continue;
-      for (; e < entriesEnd; ++e) {
+    auto linksInto = [&](int w) {
+      for (int e = inSlotBegin_[w]; e < inSlotBegin_[w + 1]; ++e) {
         const int s = inSlot_[e];
         // The ticks of a placed node's slots lie inside its loop, so a loop that ended by
         // `end` is passed over here too.
@@ -1263,6 +1275,21 @@ class FastArranger {
         if (tmark_[u] == epoch || !B.Placed(u)) continue;
         if (!visit(u, s, w)) return false;
       }
+      return true;
+    };
+    // The link that placed a replayed node comes from j's replayed slots or from a replayed
+    // node, so only the nodes with more than one link into them need a look.
+    const int* positions = order_.data();
+    const std::less_equal<const int*> notAfter;
+    if (notAfter(positions, first) && notAfter(last, positions + order_.size())) {
+      const int hi = static_cast<int>(last - positions);
+      for (int i = nextShared_[first - positions]; i < hi; i = nextShared_[i + 1]) {
+        if (!linksInto(order_[i])) return false;
+      }
+      return true;
+    }
+    for (const int* it = first; it != last; ++it) {
+      if (SharedIn(*it) && !linksInto(*it)) return false;
     }
     return true;
   }
@@ -1918,6 +1945,7 @@ class FastArranger {
     slotTick_[sy + 1] += x.ty;
     std::rotate(order_.begin() + a, order_.begin() + b, order_.begin() + e);
     for (int i = a; i < e; ++i) rank_[order_[i]] = i;
+    RefreshShared(a, e);
     std::rotate(spanEnds_.begin() + a, spanEnds_.begin() + b, spanEnds_.begin() + e);
     std::rotate(linksAt_.begin() + a, linksAt_.begin() + b, linksAt_.begin() + e);
     for (int i = a; i < e; ++i) {
@@ -2000,6 +2028,9 @@ class FastArranger {
   std::vector<uint32_t> slotTick_;
   std::vector<int> parent_;  // the node whose loop placed the node
   std::vector<int> order_;   // placed nodes in placement order
+  // Per placement position (and one past the last): the first position from there on whose
+  // node has more than one link into it, order_.size() when none.
+  std::vector<int> nextShared_;
   std::vector<int> rank_;    // index in order_
   // Nodes placed from the start to the end of the node's loop, the node included. Kept
   // exchanges and edge shifts move whole loops, so only a kept replay changes them.
