@@ -1354,22 +1354,29 @@ class FastArranger {
   // positions it sees at that time: a single-outlet node has not yet followed its outlet down
   // while its loop is open, and a node placed by this link lies where it was placed.
   int64_t EventScore(int p, int s) const {
+    const int pRow = NumOuts(p) == 1 ? rowAtPlace_[p] : base_.row[p];
+    return EventScoreFrom(base_.col[p], pRow, p == 0, s);
+  }
+
+  // EventScore with the parent's column and row while its links are scored given.
+  int64_t EventScoreFrom(int pCol, int pRow, bool pIsLeftEdge, int s) const {
     const Pass& B = base_;
     const int c = out_[s];
     if (c <= 0 || c >= n_ || !B.Placed(c)) return 0;
     const uint32_t t = slotTick_[s];
     if (B.placedTick[c] > t + 1) return 0;
-    const int pRow = NumOuts(p) == 1 ? rowAtPlace_[p] : B.row[p];
     const bool early = B.placedTick[c] == t + 1 || (NumOuts(c) == 1 && loopEnd_[c] >= t);
-    return LinkScore(B.col[p], pRow, p == 0, B.col[c], early ? rowAtPlace_[c] : B.row[c]);
+    return LinkScore(pCol, pRow, pIsLeftEdge, B.col[c], early ? rowAtPlace_[c] : B.row[c]);
   }
 
   // The score of the events of v's loop in the base pass. It is kept until a kept change moves
   // v or one of the nodes its links reach, or changes v's order.
   int64_t OwnScore(int v) {
     if (ownStale_[v]) {
+      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : base_.row[v];
+      const int vCol = base_.col[v];
       int64_t sum = 0;
-      for (int s = begin_[v]; s < begin_[v + 1]; ++s) sum += EventScore(v, s);
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) sum += EventScoreFrom(vCol, vRow, v == 0, s);
       ownScore_[v] = sum;
       ownStale_[v] = 0;
     }
@@ -1630,7 +1637,7 @@ class FastArranger {
   // there are too many to score one by one.
   bool FindLowNodes(int end, int64_t row) {
     offenders_.clear();
-    if (end <= 0 || rowMax_.Max(0, end) <= row) return true;
+    if (end <= 0 || rowMax_.PrefixMax(end) <= row) return true;
     ++lowNodeTrials_;
     return rowMax_.Above(0, end, row, MAX_LOW_NODES, offenders_);
   }
@@ -1818,7 +1825,10 @@ class FastArranger {
     const int sx = sy + 1;
     const int x = out_[sx];
     const int y = out_[sy];
-    if (x < 0 || x >= n_ || y < 0 || y >= n_) return false;
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(n_) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(n_)) {
+      return false;
+    }
     if (!indexValid_) BuildIndex();
     // The first position placed after the slots start, where x's block begins.
     const int a = at.pos;

@@ -55,8 +55,11 @@ class RankMax {
     size_ = 1;
     while (size_ < static_cast<size_t>(size)) size_ *= 2;
     tree_.assign(2 * static_cast<size_t>(size_), INT_MIN);
+    prefix_.assign(size_ + 1, INT_MIN);
+    prefixEnd_ = 0;
   }
   void Set(int at, int value) {
+    prefixEnd_ = std::min(prefixEnd_, static_cast<size_t>(at));
     size_t i = static_cast<size_t>(at) + size_;
     tree_[i] = value;
     for (i /= 2; i > 0; i /= 2) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
@@ -65,6 +68,7 @@ class RankMax {
   template <typename Value>
   void SetRange(int lo, int hi, Value value) {
     if (lo >= hi) return;
+    prefixEnd_ = std::min(prefixEnd_, static_cast<size_t>(lo));
     size_t l = static_cast<size_t>(lo) + size_;
     size_t r = static_cast<size_t>(hi - 1) + size_;
     for (size_t i = l; i <= r; ++i) tree_[i] = value(static_cast<int>(i - size_));
@@ -92,6 +96,17 @@ class RankMax {
       if (!Collect(left[i], bound, limit, out)) return false;
     }
     return true;
+  }
+
+  // Maximum over positions [0, end); INT_MIN when the range is empty. The running maxima are
+  // kept from position 0 up to the furthest end asked for since the first change below it.
+  int PrefixMax(int end) {
+    if (end <= 0) return INT_MIN;
+    const size_t stop = static_cast<size_t>(end);
+    for (; prefixEnd_ < stop; ++prefixEnd_) {
+      prefix_[prefixEnd_ + 1] = std::max(prefix_[prefixEnd_], tree_[size_ + prefixEnd_]);
+    }
+    return prefix_[stop];
   }
 
   // Maximum over positions [lo, hi); INT_MIN when the range is empty.
@@ -127,6 +142,8 @@ class RankMax {
   static constexpr int SHORT_RANGE = 8;
   size_t size_ = 1;
   std::vector<int> tree_;
+  std::vector<int> prefix_{INT_MIN, INT_MIN};  // prefix_[e]: maximum over [0, e), e <= prefixEnd_
+  size_t prefixEnd_ = 0;
 };
 
 }  // namespace layout::detail
