@@ -1716,19 +1716,32 @@ class FastArranger {
   int64_t ShiftedLinkChange(int u, int w, uint32_t t, uint32_t end) const {
     const Pass& B = base_;
     const int d = static_cast<int>(replayShift_);
-    auto replayed = [&](int v) { return tmark_[v] == tepoch_; };
-    auto rowAt = [&](int v, bool shifted) {
-      if (replayed(v)) return shifted ? trow_[v] : B.row[v];
+    // Column and row of v before and after the shift.
+    struct Spot {
+      int col;
+      int row;
+      int newCol;
+      int newRow;
+    };
+    auto spotOf = [&](int v) {
+      if (tmark_[v] == tepoch_) return Spot{B.col[v], B.row[v], tcol_[v], trow_[v]};
       // Placed by this link, or by an open loop of a single outlet: the row before the node
       // follows its child down.
       const bool early =
           B.placedTick[v] == t + 1 || (NumOuts(v) == 1 && B.placedTick[v] < t && loopEnd_[v] >= t);
       const int r = early ? rowAtPlace_[v] : B.row[v];
-      return shifted && B.placedTick[v] > end ? r + d : r;
+      return Spot{B.col[v], r, B.col[v], B.placedTick[v] > end ? r + d : r};
     };
-    auto colOf = [&](int v, bool shifted) { return shifted && replayed(v) ? tcol_[v] : B.col[v]; };
-    return LinkScore(colOf(u, true), rowAt(u, true), u == 0, colOf(w, true), rowAt(w, true)) -
-           LinkScore(colOf(u, false), rowAt(u, false), u == 0, colOf(w, false), rowAt(w, false));
+    const Spot p = spotOf(u);
+    const Spot c = spotOf(w);
+    if (p.col == p.newCol && p.row == p.newRow && c.col == c.newCol) {
+      // Only the child's row moved: only the row distance changes.
+      if (u == 0) return 0;
+      return WEIGHT_ROW_SHIFT * (std::llabs(static_cast<int64_t>(c.newRow) - p.row) -
+                                 std::llabs(static_cast<int64_t>(c.row) - p.row));
+    }
+    return LinkScore(p.newCol, p.newRow, u == 0, c.newCol, c.newRow) -
+           LinkScore(p.col, p.row, u == 0, c.col, c.row);
   }
 
   // Trials that exchange two blocks. When neither of the two swapped outlets reaches what the
