@@ -919,7 +919,15 @@ class FastArranger {
   // events as the base pass, so nothing after it moves.
   void CommitReplay(int j, int from, int to, int64_t score) {
     RecordReplay();
-    if (indexValid_) IndexTouched(j, replayed_, -1);
+    // Of j's links only those of the replayed slots can change whether they are scored (the
+    // replayed nodes are placed inside those slots before and after) and all their children
+    // lie after j, so j's index entries change by what those slots add.
+    int64_t spansBefore = 0;
+    int64_t linksBefore = 0;
+    if (indexValid_) {
+      IndexTouched(-1, replayed_, -1);
+      SlotTerms(j, from, to, spansBefore, linksBefore);
+    }
     auto copySlots = [&](int lo, int hi) {
       for (int s = lo; s < hi; ++s) {
         if (out_[s] != LINK_RIGHT_EDGE) slotTick_[s] = tslotTick_[s];
@@ -954,8 +962,23 @@ class FastArranger {
     ownStale_[j] = 1;
     baseScore_ = score;
     if (indexValid_) {
-      IndexTouched(j, replayed_, +1);
-      RefreshPositions(rank_[j], rank_[j] + 1);
+      IndexTouched(-1, replayed_, +1);
+      int64_t spansAfter = 0;
+      int64_t linksAfter = 0;
+      SlotTerms(j, from, to, spansAfter, linksAfter);
+      const int rj = rank_[j];
+      if (j != 0) {
+        linksOutOf_[j] += linksAfter - linksBefore;
+        if (linksAfter != linksBefore) linksByRow_.Add(RowKey(j), linksAfter - linksBefore);
+        spanEnds_[rj] += spansAfter - spansBefore;
+        linksAt_[rj] = linksOutOf_[j];
+        if (checkBaseRuns_) {
+          int64_t count = 0;
+          for (int t = begin_[j]; t < begin_[j + 1]; ++t) count += ScoredChild(t) >= 0 ? 1 : 0;
+          if (count != linksOutOf_[j] || SpanEnds(rj) != spanEnds_[rj]) ++linkCountMismatches_;
+        }
+      }
+      RefreshSums(rj, rj + 1);
       int lo = static_cast<int>(order_.size());
       for (int c : replayed_) lo = std::min(lo, rank_[c]);
       const int hi = lo + static_cast<int>(replayed_.size());
@@ -1475,11 +1498,16 @@ class FastArranger {
   // from there: up to hi when the sums over the range did not change (the same nodes traded
   // places), else to the end.
   void RefreshPositions(int lo, int hi) {
-    const int m = static_cast<int>(order_.size());
     for (int i = lo; i < hi; ++i) {
       spanEnds_[i] = SpanEnds(i);
       linksAt_[i] = order_[i] == 0 ? 0 : linksOutOf_[order_[i]];
     }
+    RefreshSums(lo, hi);
+  }
+
+  // The running sums from position lo, once what positions [lo, hi) hold is up to date.
+  void RefreshSums(int lo, int hi) {
+    const int m = static_cast<int>(order_.size());
     const int64_t spansAfter = spansBefore_[hi];
     const int64_t linksAfter = linksBefore_[hi];
     for (int i = lo; i < m; ++i) {
@@ -1524,6 +1552,17 @@ class FastArranger {
     }
     IndexRows(0, m);
     indexValid_ = true;
+  }
+
+  // What slots [from, to) of node j's order add to j's span ends (spans) and to its scored
+  // links (links).
+  void SlotTerms(int j, int from, int to, int64_t& spans, int64_t& links) const {
+    for (int s = begin_[j] + from; s < begin_[j] + to; ++s) {
+      const int c = ScoredChild(s);
+      if (c < 0) continue;
+      ++links;
+      if (c != j) spans += rank_[c] > rank_[j] ? 1 : -1;
+    }
   }
 
   // Takes out (sign -1, before the base pass changes) or adds back (sign 1, after) what the
