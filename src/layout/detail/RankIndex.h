@@ -72,8 +72,15 @@ class RankMax {
     size_t l = static_cast<size_t>(lo) + size_;
     size_t r = static_cast<size_t>(hi - 1) + size_;
     for (size_t i = l; i <= r; ++i) tree_[i] = value(static_cast<int>(i - size_));
+    // Once a level keeps its maxima, the levels above keep theirs.
     for (l /= 2, r /= 2; l > 0; l /= 2, r /= 2) {
-      for (size_t i = l; i <= r; ++i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+      bool changed = false;
+      for (size_t i = l; i <= r; ++i) {
+        const int m = std::max(tree_[2 * i], tree_[2 * i + 1]);
+        changed = changed || m != tree_[i];
+        tree_[i] = m;
+      }
+      if (!changed) break;
     }
   }
 
