@@ -1678,7 +1678,7 @@ class FastArranger {
     offenders_.clear();
     if (end <= 0 || rowMax_.PrefixMax(end) <= row) return true;
     ++lowNodeTrials_;
-    return rowMax_.Above(0, end, row, MAX_LOW_NODES, offenders_);
+    return rowMax_.AboveBefore(end, row, MAX_LOW_NODES, offenders_);
   }
 
   // The trial that swapped a right-edge link with the first counted link of node j's loop (no
@@ -1898,16 +1898,16 @@ class FastArranger {
     }
     const int b = bx.hi;
     const int e = by.hi;
-    if (b > a && e > b) {
-      const bool xSmaller = b - a <= e - b;
-      if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) return false;
-    }
     const int64_t r0 = at.rows;
     const int64_t rx = bx.rows;
     const int64_t ry = by.rows;
     // Every link leaving a block keeps the side it leaves on.
     if (a < b && rowMax_.Max(a, b) > r0 + rx) return false;
     if (b < e && rowMax_.Max(b, e) > r0 + rx + ry) return false;
+    if (b > a && e > b) {
+      const bool xSmaller = b - a <= e - b;
+      if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) return false;
+    }
     if (!FindLowNodes(a, r0)) return false;
 
     // The overflow of each parent in a block changes with the block's shift: by the whole

@@ -116,6 +116,25 @@ class RankMax {
     return prefix_[stop];
   }
 
+  // Above(0, end, ...), starting at the first position above the bound, which the running
+  // maxima give.
+  bool AboveBefore(int end, int64_t bound, size_t limit, std::vector<int>& out) {
+    if (PrefixMax(end) <= bound) return true;
+    const size_t stop = static_cast<size_t>(end);
+    const auto firstAbove = std::partition_point(prefix_.begin() + 1, prefix_.begin() + stop + 1,
+                                                 [bound](int v) { return v <= bound; });
+    const size_t first = static_cast<size_t>(firstAbove - prefix_.begin()) - 1;
+    if (stop - first > static_cast<size_t>(SHORT_RANGE) * 2) {
+      return Above(static_cast<int>(first), end, bound, limit, out);
+    }
+    for (size_t i = first; i < stop; ++i) {
+      if (tree_[size_ + i] <= bound) continue;
+      out.push_back(static_cast<int>(i));
+      if (out.size() > limit) return false;
+    }
+    return true;
+  }
+
   // Maximum over positions [lo, hi); INT_MIN when the range is empty.
   int Max(int lo, int hi) const {
     int best = INT_MIN;
