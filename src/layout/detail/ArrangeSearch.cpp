@@ -65,6 +65,9 @@ constexpr int PASSIVE_SLOT = INT_MIN;
 constexpr uint32_t NEVER_PLACED = UINT32_MAX;
 constexpr uint32_t ANY_TICK = UINT32_MAX - 1;
 
+// Kept score of a node's loop that is to be computed again; real ones are never negative.
+constexpr int64_t STALE_SCORE = -1;
+
 // Bound on the cycle history kept for period detection (in stored entries).
 constexpr size_t HISTORY_BUDGET = size_t{1} << 23;
 
@@ -264,8 +267,7 @@ class FastArranger {
     tplacedBefore_.assign(n_, 0);
     tblockSize_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
-    ownScore_.assign(n_, 0);
-    ownStale_.assign(n_, 1);
+    ownScore_.assign(n_, STALE_SCORE);
     stack_.resize(static_cast<size_t>(n_) + 1);
     runStack_.resize(static_cast<size_t>(n_) + 1);
   }
@@ -352,7 +354,7 @@ class FastArranger {
             if (kind == Trial::kUnchanged) continue;
             SwapSlots(slot);
             if (kind == Trial::kSameWalk) {
-              ownStale_[j] = 1;
+              ownScore_[j] = STALE_SCORE;
               kept.push_back(slot);
               continue;
             }
@@ -366,7 +368,7 @@ class FastArranger {
             } else {
               kept.push_back(slot);
               keptWalked = true;
-              ownStale_[j] = 1;
+              ownScore_[j] = STALE_SCORE;
               if (exchange_.valid) {
                 CommitExchange(s);
               } else if (edgeShift_.valid) {
@@ -867,7 +869,7 @@ class FastArranger {
   }
 
   void Rebase(SearchStats& st) {
-    std::fill(ownStale_.begin(), ownStale_.end(), 1);
+    std::fill(ownScore_.begin(), ownScore_.end(), STALE_SCORE);
     ++sweep_;
     indexValid_ = false;
     baseScore_ = Walk(base_, true);
@@ -959,7 +961,7 @@ class FastArranger {
     }
     copySlots(begin_[j] + from, begin_[j] + to);
     for (int c : replayed_) StaleWithSources(c);
-    ownStale_[j] = 1;
+    ownScore_[j] = STALE_SCORE;
     baseScore_ = score;
     if (indexValid_) {
       IndexTouched(-1, replayed_, +1);
@@ -1395,13 +1397,12 @@ class FastArranger {
   // The score of the events of v's loop in the base pass. It is kept until a kept change moves
   // v or one of the nodes its links reach, or changes v's order.
   int64_t OwnScore(int v) {
-    if (ownStale_[v]) {
+    if (ownScore_[v] == STALE_SCORE) {
       const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : base_.row[v];
       const int vCol = base_.col[v];
       int64_t sum = 0;
       for (int s = begin_[v]; s < begin_[v + 1]; ++s) sum += EventScoreFrom(vCol, vRow, v == 0, s);
       ownScore_[v] = sum;
-      ownStale_[v] = 0;
     }
     return ownScore_[v];
   }
@@ -1409,8 +1410,8 @@ class FastArranger {
   // Marks the kept scores that read the records of w: its own and those of the nodes linking
   // to it.
   void StaleWithSources(int w) {
-    ownStale_[w] = 1;
-    for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) ownStale_[inSources_[i]] = 1;
+    ownScore_[w] = STALE_SCORE;
+    for (int i = inBegin_[w]; i < inBegin_[w + 1]; ++i) ownScore_[inSources_[i]] = STALE_SCORE;
   }
 
   // The trial of a whole order of node j's loop; `original` is the run of the loop in the base
@@ -2016,7 +2017,7 @@ class FastArranger {
     }
     IndexRows(a, e);
     for (int i = a; i < e; ++i) StaleWithSources(order_[i]);
-    ownStale_[x.j] = 1;
+    ownScore_[x.j] = STALE_SCORE;
     baseScore_ = score;
     exchange_.valid = false;
   }
@@ -2117,10 +2118,9 @@ class FastArranger {
   std::vector<int> tplacedBefore_;  // nodes the replay had placed before the node
   std::vector<int> tblockSize_;
   std::vector<uint32_t> tslotTick_;
-  // Per node the score of the events of its loop in the base pass (OwnScore), and whether it
-  // is to be computed again.
+  // Per node the score of the events of its loop in the base pass (OwnScore), STALE_SCORE when
+  // it is to be computed again.
   std::vector<int64_t> ownScore_;
-  std::vector<unsigned char> ownStale_;
   // The last replay, to run it again with its records.
   struct ReplaySpec {
     int j = 0;
