@@ -172,8 +172,10 @@ class FastArranger {
       if (g.blockType == LAYOUT_PUMPAROUND) kind_[v] = KIND_PUMPAROUND;
     }
     rowsOf_.assign(n_, 0);
+    columnStep_.assign(n_, 1);
     for (int v = 0; v < n_; ++v) {
       if (kind_[v] == KIND_TOWER1) rowsOf_[v] = std::max(NumOuts(v) / 2, 2);
+      if (kind_[v] == KIND_TOWER1) columnStep_[v] = 3;
     }
     out_.resize(begin_[n_]);
     passive_.resize(begin_[n_]);
@@ -553,9 +555,7 @@ class FastArranger {
   int NumOuts(int v) const { return begin_[v + 1] - begin_[v]; }
   bool Counted(int c) const { return c == LINK_RIGHT_EDGE || (c > 0 && c < n_); }
   int RowsOf(int v) const { return rowsOf_[v]; }
-  int ChildColumn(int v, int column) const {
-    return kind_[v] == KIND_TOWER1 ? column + 3 : column + 1;
-  }
+  int ChildColumn(int v, int column) const { return column + columnStep_[v]; }
 
   // What swapping entries k and k + 1 of one node's order does to the pass. The right edge
   // opens a row only as the first link the loop follows; after any counted link it does
@@ -2063,6 +2063,7 @@ class FastArranger {
   std::vector<int> begin_;
   std::vector<unsigned char> kind_;
   std::vector<int> rowsOf_;  // rows the node itself takes: a Tower1 only, 0 for the others
+  std::vector<unsigned char> columnStep_;  // columns from the node to the nodes it places
   std::vector<int> out_;
   std::vector<unsigned char> passive_;  // per outlet slot: claimed passive
   bool claimFailed_ = false;
