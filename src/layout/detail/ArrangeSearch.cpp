@@ -927,7 +927,7 @@ class FastArranger {
     int64_t spansBefore = 0;
     int64_t linksBefore = 0;
     if (indexValid_) {
-      IndexTouched(-1, replayed_, -1);
+      NoteRowKeys(replayed_);
       SlotTerms(j, from, to, spansBefore, linksBefore);
     }
     auto copySlots = [&](int lo, int hi) {
@@ -964,7 +964,7 @@ class FastArranger {
     ownScore_[j] = STALE_SCORE;
     baseScore_ = score;
     if (indexValid_) {
-      IndexTouched(-1, replayed_, +1);
+      ReindexLinksOut(replayed_);
       int64_t spansAfter = 0;
       int64_t linksAfter = 0;
       SlotTerms(j, from, to, spansAfter, linksAfter);
@@ -975,9 +975,9 @@ class FastArranger {
         spanEnds_[rj] += spansAfter - spansBefore;
         linksAt_[rj] = linksOutOf_[j];
         if (checkBaseRuns_) {
-          int64_t count = 0;
-          for (int t = begin_[j]; t < begin_[j + 1]; ++t) count += ScoredChild(t) >= 0 ? 1 : 0;
-          if (count != linksOutOf_[j] || SpanEnds(rj) != spanEnds_[rj]) ++linkCountMismatches_;
+          if (LinksOut(j) != linksOutOf_[j] || SpanEnds(rj) != spanEnds_[rj]) {
+            ++linkCountMismatches_;
+          }
         }
       }
       RefreshSums(rj, rj + 1);
@@ -1446,22 +1446,21 @@ class FastArranger {
     return c;
   }
 
-  // Adds (sign 1) or takes out (sign -1) the scored links out of the placed node p. What is
-  // taken out is what was added last: the base pass changes which links are scored only
-  // through the nodes whose records are taken out and added back.
-  void IndexLinksOut(int p, int sign) {
+  // Adds the scored links out of the placed node p to the index.
+  void IndexLinksOut(int p) {
     if (p == 0 || !base_.Placed(p)) return;
-    if (sign < 0 && !checkBaseRuns_) {
-      linksByRow_.Add(RowKey(p), -linksOutOf_[p]);
-      return;
-    }
+    const int64_t count = LinksOut(p);
+    linksByRow_.Add(RowKey(p), count);
+    linksOutOf_[p] = count;
+  }
+
+  // The number of scored links out of p.
+  int64_t LinksOut(int p) const {
     int64_t count = 0;
     for (int s = begin_[p]; s < begin_[p + 1]; ++s) {
       if (ScoredChild(s) >= 0) ++count;
     }
-    linksByRow_.Add(RowKey(p), sign * count);
-    if (sign > 0) linksOutOf_[p] = count;
-    if (sign < 0 && count != linksOutOf_[p]) ++linkCountMismatches_;
+    return count;
   }
 
   // Moves the scored links out of v from one row key to another.
@@ -1537,7 +1536,7 @@ class FastArranger {
     rowMax_.Reset(std::max(m, 1));
     for (int i = 0; i < m; ++i) {
       const int p = order_[i];
-      IndexLinksOut(p, 1);
+      IndexLinksOut(p);
       linksAt_[i] = p == 0 ? 0 : linksOutOf_[p];
       if (p == 0) continue;
       for (int s = begin_[p]; s < begin_[p + 1]; ++s) {
@@ -1566,12 +1565,38 @@ class FastArranger {
     }
   }
 
-  // Takes out (sign -1, before the base pass changes) or adds back (sign 1, after) what the
-  // row-indexed parts hold for node j, whose order changed (none when j < 0), and for the
-  // nodes whose records change. The placement-position parts follow with RefreshPositions.
-  void IndexTouched(int j, const std::vector<int>& nodes, int sign) {
-    if (j >= 0) IndexLinksOut(j, sign);
-    for (int v : nodes) IndexLinksOut(v, sign);
+  // Keeps the row keys at which the scored links out of `nodes` are indexed, before their
+  // records change (ReindexLinksOut follows).
+  void NoteRowKeys(const std::vector<int>& nodes) {
+    oldKeys_.clear();
+    for (int v : nodes) {
+      oldKeys_.push_back(RowKey(v));
+      if (checkBaseRuns_ && v != 0 && base_.Placed(v) && LinksOut(v) != linksOutOf_[v]) {
+        ++linkCountMismatches_;
+      }
+    }
+  }
+
+  // Moves the scored links out of `nodes` in the row index to their new rows and counts. The
+  // placement-position parts follow with RefreshPositions.
+  void ReindexLinksOut(const std::vector<int>& nodes) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const int v = nodes[i];
+      if (v == 0 || !base_.Placed(v)) continue;
+      const int64_t before = linksOutOf_[v];
+      const int64_t after = LinksOut(v);
+      const int from = oldKeys_[i];
+      const int to = RowKey(v);
+      if (from == to) {
+        if (after != before) linksByRow_.Add(to, after - before);
+      } else if (after == before) {
+        if (after != 0) linksByRow_.Move(from, to, after);
+      } else {
+        linksByRow_.Add(from, -before);
+        linksByRow_.Add(to, after);
+      }
+      linksOutOf_[v] = after;
+    }
   }
 
   // Takes the rows of the nodes at positions [lo, hi) into the index.
@@ -2048,7 +2073,8 @@ class FastArranger {
   std::vector<int64_t> spanEnds_;
   std::vector<int64_t> spansBefore_;
   RankSums linksByRow_;  // scored links out of each node, by the row they are scored at
-  std::vector<int64_t> linksOutOf_;
+  std::vector<int64_t> linksOutOf_;  // per node: its scored links as the index holds them
+  std::vector<int> oldKeys_;         // NoteRowKeys' row keys
   int rowKeys_ = 0;
   int64_t overflowFrom_ = 0;  // moved parents from this row on had their overflow counted
   RankMax rowMax_;
