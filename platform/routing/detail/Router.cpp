@@ -837,7 +837,8 @@ int Router::LeastBendsTo(int x, int y, int dir, const End& t) const {
   return LeastBends(dir, dx, int64_t{t.p.y} - y, t.kind == kPortEnd ? Opposite(t.dir) : kNoDir);
 }
 
-int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends) {
+int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends,
+                     const size_t* knownSlot, int knownIdx) {
   // With a bend limit the estimate is needed first: its bends decide whether to enter at all.
   int64_t hv = -1;
   if (bendLimit_ > 0) {
@@ -846,6 +847,7 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t,
     if (bends + least >= bendLimit_) return -1;
   }
   if (nodes_.size() * 2 >= hash_.size()) {
+    knownSlot = nullptr;
     // Grow the table and enter every node again.
     const size_t n = std::max<size_t>(1 << 12, hash_.size() * 2);
     hash_.assign(n, HashEntry{0, -1, 0});
@@ -860,7 +862,12 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t,
   }
   const uint64_t key = NodeKey(x, y, dir, xs_.Lo(), ys_.Lo());
   size_t h = 0;
-  int idx = FindNode(key, h);
+  int idx = knownIdx;
+  if (knownSlot) {
+    h = *knownSlot;
+  } else {
+    idx = FindNode(key, h);
+  }
   if (idx >= 0) {
     Node& nd = nodes_[static_cast<size_t>(idx)];
     if (nd.closed || nd.g <= g) return idx;
@@ -1001,7 +1008,7 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       const int64_t move = MoveCost(p, q, rules);
       if (move < 0) continue;
       PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t,
-               cur.bends + (turn ? 1 : 0));
+               cur.bends + (turn ? 1 : 0), &slot, known);
     }
   }
   if (goal < 0) return false;
@@ -1050,13 +1057,31 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   // it heading for the edge, which the runs below never do: left to the search.
   if (s.dir != h && s.p.x == xe) return false;
   const bool west = h == kWest;
+  // With `apart` set, the plan also keeps the spacing from earlier lines: no run or jog comes
+  // closer than that beside one.
+  bool apart = false;
   auto stepOk = [&](Pt p, int d, Pt& q) {
     q = Step(p, d);
     if (q.x == Axis::kNone || q.y == Axis::kNone) return false;
-    return MoveAllowed(p, q);
+    return MoveAllowed(p, q) && !(apart && CloseBeside(p, q));
+  };
+  // Where a run from x towards the edge along row y meets the first stretch of an earlier line
+  // on `line` (row y itself, or a row beside it), starting from the limit r.
+  auto stopAt = [&](const Line& line, int x, int r) {
+    if (line.occ.empty()) return r;
+    if (west) {
+      const auto k = std::lower_bound(line.occ.begin(), line.occ.end(), x,
+                                      [](const Interval& iv, int v) { return iv.s < v; });
+      if (k != line.occ.begin()) r = std::max(r, std::min(std::prev(k)->e, x));
+    } else {
+      const auto j = std::upper_bound(line.occ.begin(), line.occ.end(), x,
+                                      [](int v, const Interval& iv) { return v < iv.e; });
+      if (j != line.occ.end()) r = std::min(r, std::max(j->s, x));
+    }
+    return r;
   };
   // How far a row runs clear from x towards the edge: to the first grown rectangle or the
-  // first stretch of an earlier line along it.
+  // first stretch of an earlier line along it (or, with `apart`, beside it).
   auto reach = [&](int y, int x) {
     int r = xe;
     Line& line = ys_.Ensure(y);
@@ -1065,19 +1090,17 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
       auto it = std::upper_bound(blocked.begin(), blocked.end(), x,
                                  [](int v, const Interval& iv) { return v < iv.e; });
       if (it != blocked.begin()) r = std::max(r, std::prev(it)->e);
-      if (ys_.IsOccupied(y) && !line.occ.empty()) {
-        const auto k = std::lower_bound(line.occ.begin(), line.occ.end(), x,
-                                        [](const Interval& iv, int v) { return iv.s < v; });
-        if (k != line.occ.begin()) r = std::max(r, std::min(std::prev(k)->e, x));
-      }
     } else {
       auto it = std::lower_bound(blocked.begin(), blocked.end(), x,
                                  [](const Interval& iv, int v) { return iv.s < v; });
       if (it != blocked.end()) r = std::min(r, it->s);
-      if (ys_.IsOccupied(y) && !line.occ.empty()) {
-        const auto j = std::upper_bound(line.occ.begin(), line.occ.end(), x,
-                                        [](int v, const Interval& iv) { return v < iv.e; });
-        if (j != line.occ.end()) r = std::min(r, std::max(j->s, x));
+    }
+    if (ys_.IsOccupied(y)) r = stopAt(line, x, r);
+    if (apart && spacing_ > 1 && ys_.OccupiedNear(y, spacing_ - 1)) {
+      for (int k = 1; k < spacing_; ++k) {
+        for (int side : {y - k, y + k}) {
+          if (ys_.IsOccupied(side)) r = stopAt(*ys_.Get(side), x, r);
+        }
       }
     }
     return r;
@@ -1091,6 +1114,8 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   // jog, and a bounded number of jogs tried in all, keep it cheap.
   constexpr size_t kAlternatives = 3;
   constexpr int kTries = 48;
+  constexpr int kApartTries = 2;  // runs of a plan again keeping the spacing
+  constexpr size_t kApartJogPlaces = 4;
   int tries = 0;
   struct Jog {
     int64_t score;
@@ -1098,7 +1123,7 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
   };
   std::function<bool(std::vector<Pt>&, Pt, int)> plan = [&](std::vector<Pt>& path, Pt cur,
                                                             int jogsLeft) {
-    if (++tries > kTries) return false;
+    if (++tries > (apart ? kApartTries : kTries)) return false;
     std::vector<Pt> stops{cur};
     Pt q;
     while (stops.back().x != xe && stepOk(stops.back(), h, q)) stops.push_back(q);
@@ -1116,7 +1141,8 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
     const int64_t now = remaining(stops.back().x) + (outside ? kJogReach + 1 : 0);
     std::vector<Jog> best;
     auto worst = [&] { return best.size() < kAlternatives ? now : best.back().score; };
-    const size_t first = stops.size() > kJogPlaces ? stops.size() - kJogPlaces : 0;
+    const size_t places = apart ? kApartJogPlaces : kJogPlaces;
+    const size_t first = stops.size() > places ? stops.size() - places : 0;
     for (size_t i = stops.size(); i-- > first;) {
       const Pt xc = stops[i];
       for (int d : {kNorth, kSouth}) {
@@ -1145,33 +1171,60 @@ bool Router::EdgeShortcut(const End& s, const End& t, std::vector<Pt>& out) {
     }
     return false;
   };
-  std::vector<std::vector<Pt>> cands;
   std::vector<Pt> r;
-  if (s.dir == h) {
-    r = {s.p};
-    if (plan(r, s.tip, kJogs)) cands.push_back(r);
-  } else {
-    // The port faces across the edge's heading: leave along the stub, then turn for the edge.
-    Pt y1 = s.tip;
-    for (int n = 0; n < 4; ++n) {
-      r = {s.p, y1};
-      tries = 0;
-      if (plan(r, y1, kJogs)) cands.push_back(r);
-      Pt next;
-      if (!stepOk(y1, s.dir, next)) break;
-      y1 = next;
-    }
-  }
   int64_t best = -1;
-  for (std::vector<Pt>& c : cands) {
-    SimplifyPath(c);
-    const int64_t cost = PathCost(s, c);
-    if (cost >= 0 && (best < 0 || cost < best)) {
-      best = cost;
-      out = c;
+  // Plans of at most maxJogs jogs and maxSize vertices.
+  auto planAll = [&](int maxJogs, size_t maxSize) {
+    std::vector<std::vector<Pt>> cands;
+    tries = 0;
+    if (s.dir == h) {
+      r = {s.p};
+      if (plan(r, s.tip, maxJogs)) cands.push_back(r);
+    } else {
+      // The port faces across the edge's heading: leave along the stub, then turn for the edge.
+      Pt y1 = s.tip;
+      for (int n = 0; n < 4; ++n) {
+        r = {s.p, y1};
+        tries = 0;
+        if (plan(r, y1, maxJogs)) cands.push_back(r);
+        Pt next;
+        if (!stepOk(y1, s.dir, next)) break;
+        y1 = next;
+      }
     }
-  }
-  return best >= 0;
+    for (std::vector<Pt>& c : cands) {
+      SimplifyPath(c);
+      if (c.size() > maxSize) continue;
+      const int64_t cost = PathCost(s, c);
+      if (cost >= 0 && (best < 0 || cost < best)) {
+        best = cost;
+        out = c;
+      }
+    }
+  };
+  planAll(kJogs, std::numeric_limits<size_t>::max());
+  if (best < 0) return false;
+  // A plan that runs closer than the spacing beside an earlier line (past its stub) has its
+  // close stretches moved aside (KeepApart); one still close is planned again keeping the
+  // spacing, in a short look (a few runs, jogs from the last stops of a run only). The
+  // cheaper plan, as the search counts it, is taken, unless it has more bends: closeness costs
+  // a unit a unit, so a long close stretch would otherwise buy two jogs, and on a crowded
+  // drawing the next lines pay for those corners.
+  auto runsClose = [&] {
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+      const Pt a = i == 0 ? s.tip : out[i];
+      if (a != out[i + 1] && CloseBeside(a, out[i + 1])) return true;
+    }
+    return false;
+  };
+  if (!runsClose()) return true;
+  KeepApart(s, t, out);
+  if (!runsClose()) return true;
+  const size_t bound = out.size();
+  apart = true;
+  // Every jog adds two bends (but for one that goes on along a stub that faces across).
+  planAll(static_cast<int>(bound - 1) / 2, bound);
+  return true;
 }
 
 bool Router::SegmentShared(Pt p, Pt q) {
@@ -1319,26 +1372,100 @@ void Router::Nudge(const End& s, const End& t, std::vector<Pt>& path) {
   SimplifyPath(path);
 }
 
+bool Router::CloseBeside(Pt p, Pt q) {
+  const bool horizontal = p.y == q.y;
+  Axis& along = horizontal ? ys_ : xs_;
+  const int coord = horizontal ? p.y : p.x;
+  if (spacing_ <= 1 || !along.OccupiedNear(coord, spacing_ - 1)) return false;
+  const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
+  const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
+  for (int k = 1; k < spacing_; ++k) {
+    for (int side : {coord - k, coord + k}) {
+      const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
+      if (near && OccOverlap(*near, a, b) > 0) return true;
+    }
+  }
+  return false;
+}
+
+int64_t Router::CloseLength(Pt p, Pt q) {
+  const bool horizontal = p.y == q.y;
+  Axis& along = horizontal ? ys_ : xs_;
+  const int coord = horizontal ? p.y : p.x;
+  if (p == q || spacing_ <= 1 || !along.OccupiedNear(coord, spacing_ - 1)) return 0;
+  const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
+  const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
+  int64_t total = 0;
+  for (int k = 1; k < spacing_; ++k) {
+    for (int side : {coord - k, coord + k}) {
+      const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
+      if (near) total += OccOverlap(*near, a, b);
+    }
+  }
+  return total;
+}
+
+void Router::KeepApart(const End& s, const End& t, std::vector<Pt>& path) {
+  const std::vector<Pt> before = path;
+  bool moved = false;
+  // Segments between the first and the last vertex: not a port's or a free end's own segment.
+  for (size_t k = 1; k + 1 < path.size(); ++k) {
+    if (k + 2 == path.size() && t.kind != kEdgeEnd) break;
+    const Pt p0 = path[k], p1 = path[k + 1];
+    if (p0 == p1 || CloseLength(p0, p1) == 0) continue;
+    const bool horizontal = p0.y == p1.y;
+    const bool last = k + 2 == path.size();
+    if (last && !horizontal) break;  // an edge end keeps its x
+    const int dPrev = SegmentDir(path[k - 1], p0);
+    const int dNext = last ? kNoDir : SegmentDir(p1, path[k + 2]);
+    // The neighbours of the segment change length; their closeness before, to compare.
+    const int64_t was = CloseLength(k == 1 && s.kind == kPortEnd ? s.tip : path[k - 1], p0) +
+                        (last ? 0 : CloseLength(p1, path[k + 2]));
+    for (int m = 1; m <= kNudgeTracks * spacing_; ++m) {
+      bool done = false;
+      for (int off : {m, -m}) {
+        Pt a = p0, b = p1;
+        (horizontal ? a.y : a.x) += off;
+        (horizontal ? b.y : b.x) += off;
+        if (!xs_.InRange(a.x) || !ys_.InRange(a.y) || !xs_.InRange(b.x) || !ys_.InRange(b.y))
+          continue;
+        if (last && (b.y < 1 || b.y > height_ - 2)) continue;
+        // The neighbours may shrink to nothing but may not turn round; a port's segment keeps
+        // its stub.
+        const Pt prev = path[k - 1];
+        if (a != prev && SegmentDir(prev, a) != dPrev) continue;
+        if (k == 1 && s.kind == kPortEnd && Len(prev, a) < clear_) continue;
+        if (!last && b != path[k + 2] && SegmentDir(b, path[k + 2]) != dNext) continue;
+        if (!last && k + 3 == path.size() && t.kind == kPortEnd && Len(b, path[k + 2]) < clear_)
+          continue;
+        if (CloseLength(a, b) != 0 || !SegmentFree(a, b)) continue;
+        const Pt from = k == 1 && s.kind == kPortEnd ? s.tip : prev;
+        if (from != a && (SegmentShared(prev, a) || SegmentNearRect(from, a, clear_))) continue;
+        if (!last && b != path[k + 2]) {
+          const Pt to = k + 3 == path.size() && t.kind == kPortEnd ? t.tip : path[k + 2];
+          if (SegmentShared(b, path[k + 2]) || (b != to && SegmentNearRect(b, to, clear_)))
+            continue;
+        }
+        if (CloseLength(from, a) + (last ? 0 : CloseLength(b, path[k + 2])) > was) continue;
+        path[k] = a;
+        path[k + 1] = b;
+        moved = done = true;
+        break;
+      }
+      if (done) break;
+    }
+  }
+  if (!moved) return;
+  SimplifyPath(path);
+  if (!PathClear(s, t, path)) path = before;
+}
+
 bool Router::SegmentFree(Pt p, Pt q) {
   if (p == q) return true;
   if (!xs_.InRange(p.x) || !ys_.InRange(p.y) || !xs_.InRange(q.x) || !ys_.InRange(q.y))
     return false;
   if (SegmentShared(p, q) || SegmentNearRect(p, q, clear_)) return false;
-  // Nor closer than the spacing beside an earlier line.
-  const bool horizontal = p.y == q.y;
-  Axis& along = horizontal ? ys_ : xs_;
-  const int coord = horizontal ? p.y : p.x;
-  if (spacing_ > 1 && along.OccupiedNear(coord, spacing_ - 1)) {
-    const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
-    const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
-    for (int k = 1; k < spacing_; ++k) {
-      for (int side : {coord - k, coord + k}) {
-        const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
-        if (near && OccOverlap(*near, a, b) > 0) return false;
-      }
-    }
-  }
-  return true;
+  return !CloseBeside(p, q);
 }
 
 void Router::Straighten(const End& s, const End& t, std::vector<Pt>& path) {

@@ -216,7 +216,8 @@ class Router {
   static constexpr int kMaxExpansions = 60000;
   // Expansions of each fallback search.
   static constexpr int kFallbackBudget = 30000;
-  // How many tracks a shared stretch may move aside when a fallback line is nudged.
+  // How many tracks a shared stretch may move aside when a fallback line is nudged (and a
+  // close stretch of a planned line, see KeepApart).
   static constexpr int kNudgeTracks = 6;
   // A line to an edge with at least kRerouteExcess bends more than its ends need (a planned
   // line that had to jog, or a search that traded corners for crossings and closeness) is
@@ -302,6 +303,14 @@ class Router {
   // and its two neighbours keep clear of rectangles and of earlier lines; segments at ports
   // and free ends stay.
   void Nudge(const End& s, const End& t, std::vector<Pt>& path);
+  // True when the open stretch p..q runs closer than the spacing beside an earlier line.
+  bool CloseBeside(Pt p, Pt q);
+  // Length of p..q run closer than the spacing beside earlier lines.
+  int64_t CloseLength(Pt p, Pt q);
+  // Moves each segment of a clear line that runs closer than the spacing beside an earlier line
+  // (but the segments at its ends, unless at an edge) sideways to the nearest offset where it
+  // keeps the spacing and its neighbours get no closer; the line stays clear.
+  void KeepApart(const End& s, const End& t, std::vector<Pt>& path);
   // True when p..q keeps every rule on its own: inside the grid, clear of the rectangles, along
   // no earlier line and not closer than the spacing beside one.
   bool SegmentFree(Pt p, Pt q);
@@ -333,8 +342,10 @@ class Router {
   void BuildEdgeField(int side);
   bool PointInGrown(Pt p, int grow, int skipRect) const;
   // Enters a state reached with `bends` bends; with a bend limit set, a state that cannot
-  // reach the goal in fewer bends than the limit is not entered (returns -1).
-  int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends);
+  // reach the goal in fewer bends than the limit is not entered (returns -1). knownSlot and
+  // knownIdx, when given, are what FindNode just answered for the state.
+  int PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends,
+               const size_t* knownSlot = nullptr, int knownIdx = -1);
   // Least bends from a state to the goal, ignoring obstacles.
   int LeastBendsTo(int x, int y, int dir, const End& t) const;
   // A line to an edge with many more bends than its ends need, routed again (see

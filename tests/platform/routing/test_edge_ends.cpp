@@ -4,6 +4,7 @@
 // rectangle is added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,63 @@ TEST(RouterEdgeEnds, EarlierLinesOfTheSameEdgesDoNotTurnALineOntoItsEdge) {
   ASSERT_GE(third.size(), 2u);
   EXPECT_EQ(third[1].y, third[0].y) << "leaves the right edge heading left";
   EXPECT_LT(third[1].x, third[0].x) << "leaves the right edge heading left";
+}
+
+// A line to an edge that has to step round a wall in front of its port: the first row past
+// the wall's corner lies 2 units from an earlier line to the same edge, which runs above the
+// wall. The line has to take a row at least the spacing away (across the earlier line), with
+// no more bends than the close row would need.
+struct BesideCase {
+  const char* name;
+  bool toRight;  // the scene mirrored, lines to the right edge
+};
+
+class RouterEdgeSpacing : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(RouterEdgeSpacing, LineSteppingRoundAWallKeepsTheSpacingFromAnEarlierLine) {
+  constexpr int kW = 1000;
+  const bool right = GetParam().toRight;
+  auto mx = [&](int x) { return right ? kW - x : x; };
+  auto rect = [&](int x0, int x1, int y0, int y1) {
+    return Rect{std::min(mx(x0), mx(x1)), std::max(mx(x0), mx(x1)), y0, y1};
+  };
+  const std::vector<Rect> rects = {rect(900, 940, 285, 315),   // the earlier line's block
+                                   rect(300, 640, 306, 800),   // the wall, its top 6 below
+                                   rect(700, 740, 335, 365)};  // the later line's block
+  const int edge = right ? kW - 2 : 1;
+  const std::vector<StreamEnds> streams = {{mx(900), 300, edge, kE}, {mx(700), 350, edge, kE}};
+  auto out = RouteAll(kW, 1000, rects, streams);
+  const auto r = geomcheck::Check(out.scene);
+  EXPECT_EQ(r.invalidPaths, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.collinearOverlaps, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.closeParallels, 0) << geomcheck::ReportText(r);
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+  EXPECT_EQ(out.scene.paths[0].vertices.size(), 2u) << "the earlier line runs straight";
+  EXPECT_EQ(out.scene.paths[1].vertices.size(), 4u) << "one jog round the wall";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RouterEdgeSpacing,
+                         ::testing::Values(BesideCase{"left", false}, BesideCase{"right", true}),
+                         [](const ::testing::TestParamInfo<BesideCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
+TEST(RouterEdgeSpacing, PortsCloserThanTheSpacingKeepTheirStraightLines) {
+  // Two ports 4 units apart on one face, both with a straight way to the edge: a line further
+  // off would cost two bends, so both stay on their port rows, the spacing apart. With ports 2
+  // apart the same holds although the two lines then run close.
+  for (int gap : {4, 2}) {
+    const std::vector<Rect> rects = {Rect{500, 540, 280, 320}};
+    const std::vector<StreamEnds> streams = {{500, 300, 1, kE}, {500, 300 + gap, 1, kE}};
+    auto out = RouteAll(1000, 1000, rects, streams);
+    const auto r = geomcheck::Check(out.scene);
+    EXPECT_EQ(r.invalidPaths, 0) << geomcheck::ReportText(r);
+    EXPECT_EQ(r.collinearOverlaps, 0) << geomcheck::ReportText(r);
+    EXPECT_EQ(r.closeParallels, gap < 4 ? 1 : 0) << "gap " << gap;
+    for (size_t i = 0; i < streams.size(); ++i)
+      EXPECT_EQ(out.scene.paths[i].vertices.size(), 2u) << "gap " << gap << ", line " << i;
+  }
 }
 
 TEST(RouterRectangles, ALineRoutedBeforeARectangleIsAddedKeepsItsPathAndLaterLinesAvoidIt) {
