@@ -784,25 +784,22 @@ int64_t Router::EdgeDistance(int side, int x, int y) {
   return d >= kFieldUnreached ? -1 : int64_t{d} * fieldCell_;
 }
 
-int64_t Router::Heuristic(int x, int y, int dir, const End& t, int* bends) {
-  // Weighted like the costs of the current stage: distance by weight_, bends by bendMul_.
+void Router::EstimateParts(int x, int y, int dir, const End& t, int64_t& dist, int& bends) {
   const int64_t dx = int64_t{t.p.x} - x;
-  int b = LeastBendsTo(x, y, dir, t);
+  bends = LeastBendsTo(x, y, dir, t);
   if (t.kind == kEdgeEnd) {
     // The way to the edge round the rectangles: longer than the straight run when a rectangle
     // stands in the way, and then the line has to step aside and turn back.
-    int64_t dist = std::abs(dx);
+    dist = std::abs(dx);
     const int side = t.p.x * 2 <= width_ ? 0 : 1;
     const int64_t around = EdgeDistance(side, x, y);
     if (around > dist + 2 * fieldCell_) {
       dist = around - 2 * fieldCell_;
-      if (b == 0 && !softSearch_) b = 2;
+      if (bends == 0 && !softSearch_) bends = 2;
     }
-    if (bends) *bends = b;
-    return weight_ * dist + bendMul_ * kBendCost * b;
+    return;
   }
-  if (bends) *bends = b;
-  return weight_ * (std::abs(dx) + std::abs(int64_t{t.p.y} - y)) + bendMul_ * kBendCost * b;
+  dist = std::abs(dx) + std::abs(int64_t{t.p.y} - y);
 }
 
 namespace {
@@ -840,10 +837,11 @@ int Router::LeastBendsTo(int x, int y, int dir, const End& t) const {
 int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t, int bends,
                      const size_t* knownSlot, int knownIdx) {
   // With a bend limit the estimate is needed first: its bends decide whether to enter at all.
-  int64_t hv = -1;
+  int64_t dist = 0;
+  int least = 0;
+  bool estimated = false;
   if (bendLimit_ > 0) {
-    int least = 0;
-    if (dir < 4) hv = Heuristic(x, y, dir, t, &least);
+    if (dir < 4) EstimateParts(x, y, dir, t, dist, least), estimated = true;
     if (bends + least >= bendLimit_) return -1;
   }
   if (nodes_.size() * 2 >= hash_.size()) {
@@ -876,11 +874,11 @@ int Router::PushNode(int x, int y, int dir, int parent, int64_t g, const End& t,
     nd.bends = bends;
   } else {
     idx = static_cast<int>(nodes_.size());
-    nodes_.push_back(Node{x, y, dir, parent, g, false, bends});
+    if (!estimated && dir < 4) EstimateParts(x, y, dir, t, dist, least);
+    nodes_.push_back(Node{x, y, dir, parent, g, false, static_cast<int8_t>(least), bends, dist});
     hash_[h] = HashEntry{key, idx, hashCur_};
   }
-  if (hv < 0) hv = dir >= 4 ? 0 : Heuristic(x, y, dir, t, nullptr);
-  HeapPush(heap_, HeapItem{g + hv, g, idx});
+  HeapPush(heap_, HeapItem{g + Estimate(nodes_[static_cast<size_t>(idx)]), g, idx});
   return idx;
 }
 
@@ -949,7 +947,28 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
 
   int goal = -1;
   int expansions = 0;
+  // A state that ends the line; the least costly one entered so far, and when the first was.
+  auto isGoal = [&](const Node& nd) {
+    if (nd.dir == kGoalDir) return true;
+    if (t.kind == kEdgeEnd)
+      return nd.x == t.p.x && nd.dir == Opposite(t.dir) && nd.y >= 1 && nd.y <= height_ - 2 &&
+             (nd.parent >= 0 || s.kind == kPortEnd);
+    return t.kind == kFreeEnd && nd.x == t.p.x && nd.y == t.p.y;
+  };
+  const bool graceOnly = rules == kLinesSoft || rules == kLinesCheap;
+  int bestGoal = -1, goalSeen = -1;
+  auto noteGoal = [&](int idx) {
+    if (!graceOnly || idx < 0 || !isGoal(nodes_[static_cast<size_t>(idx)])) return;
+    if (goalSeen < 0) goalSeen = expansions;
+    if (bestGoal < 0 ||
+        nodes_[static_cast<size_t>(idx)].g < nodes_[static_cast<size_t>(bestGoal)].g)
+      bestGoal = idx;
+  };
   while (!heap_.empty()) {
+    if (graceOnly && bestGoal >= 0 && expansions - goalSeen >= kGoalGrace) {
+      goal = bestGoal;
+      break;
+    }
     const HeapItem item = HeapPop(heap_);
     Node cur = nodes_[static_cast<size_t>(item.idx)];
     if (cur.closed || item.g != cur.g) continue;
@@ -981,18 +1000,15 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
         weight_ = kStageWeight[stage++];
         bendMul_ = bendBase_ * (stage <= kBendStages ? weight_ : 1);
       }
-      for (HeapItem& it : heap_) {
-        const Node& nd = nodes_[static_cast<size_t>(it.idx)];
-        it.f = it.g + (nd.dir >= 4 ? 0 : Heuristic(nd.x, nd.y, nd.dir, t, nullptr));
-      }
+      for (HeapItem& it : heap_) it.f = it.g + Estimate(nodes_[static_cast<size_t>(it.idx)]);
       HeapMake(heap_);
     }
     const Pt p{cur.x, cur.y};
     if (t.kind == kPortEnd && p == t.tip && cur.dir != t.dir) {
       const int64_t g =
           cur.g + targetStub + (cur.dir != Opposite(t.dir) ? kBendCost * bendMul_ : 0);
-      PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t,
-               cur.bends + (cur.dir != Opposite(t.dir) ? 1 : 0));
+      noteGoal(PushNode(t.p.x, t.p.y, kGoalDir, item.idx, g, t,
+                        cur.bends + (cur.dir != Opposite(t.dir) ? 1 : 0)));
     }
     // A line leaves an edge at right angles to it: no turn where it starts.
     const bool edgeStart = s.kind == kEdgeEnd && cur.parent < 0;
@@ -1007,8 +1023,8 @@ bool Router::Search(const End& s, const End& t, int rules, std::vector<Pt>& out)
       if (known >= 0 && nodes_[static_cast<size_t>(known)].closed) continue;
       const int64_t move = MoveCost(p, q, rules);
       if (move < 0) continue;
-      PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t,
-               cur.bends + (turn ? 1 : 0), &slot, known);
+      noteGoal(PushNode(q.x, q.y, nd, item.idx, cur.g + move + (turn ? kBendCost * bendMul_ : 0), t,
+                        cur.bends + (turn ? 1 : 0), &slot, known));
     }
   }
   if (goal < 0) return false;

@@ -211,6 +211,11 @@ class Router {
   // estimate stays, so a search at a fixed weight floods more of the drawing for every line.
   static constexpr int kGreedierEvery = 600;
   static constexpr int64_t kMaxWeight = 1024;
+  // A fallback search that keeps clear of the rectangles and has reached its goal goes on for
+  // at most this many expansions more, then takes the least costly end it reached. From a
+  // crowded place the estimate misses the cost of every earlier line in the way, so the search
+  // otherwise floods on long after it has a line that only needs its shared stretches moved.
+  static constexpr int kGoalGrace = 600;
   // Expansions of a search by the rules (lines of the benchmark scenes up to 1,000 blocks take
   // at most about 30,000); beyond that the fallback finds a line sooner.
   static constexpr int kMaxExpansions = 60000;
@@ -269,7 +274,9 @@ class Router {
     int parent;
     int64_t g;
     bool closed;
+    int8_t estBends;  // the estimate's parts, fixed for a state within one search
     int bends;
+    int64_t estDist;
   };
   struct HeapItem {
     int64_t f;
@@ -334,8 +341,14 @@ class Router {
   bool MoveAllowed(Pt p, Pt q);
   // Cost of a stub; ok is false when the rules do not allow it.
   int64_t StubPenalty(Pt p, Pt q, int rules, bool& ok);
-  // The estimate of the cost to go; `bends` (when not null) receives its number of bends.
-  int64_t Heuristic(int x, int y, int dir, const End& t, int* bends);
+  // The parts of the estimate of the cost to go, before the weights of the current stage: the
+  // distance and the least number of bends.
+  void EstimateParts(int x, int y, int dir, const End& t, int64_t& dist, int& bends);
+  // The estimate of a node at the current weights (distance by weight_, bends by bendMul_),
+  // from its kept parts; 0 at the goal.
+  int64_t Estimate(const Node& nd) const {
+    return nd.dir >= 4 ? 0 : weight_ * nd.estDist + bendMul_ * kBendCost * nd.estBends;
+  }
   // Length of the shortest way from (x, y) to the left (side 0) or right edge round the grown
   // rectangles, ignoring the lines, on a raster of kFieldCell units; -1 when there is none.
   int64_t EdgeDistance(int side, int x, int y);

@@ -127,6 +127,31 @@ TEST(Router, ManyStreamsInOneChannelNeverShareAStretch) {
   ExpectClean(geomcheck::Check(out.scene));
 }
 
+TEST(RouterFallback, ManyLinesFromOnePortPointStayJoinedAndClearOfTheBlocks) {
+  // A block whose outlets all sit at one point of its top face, every line bound for the right
+  // edge: each shares its stub with the lines before it, so each is a fallback searched with
+  // the earlier lines soft, and has to find its way out of the fan of the earlier ones. They
+  // may share stretches, but every one ends where it was installed and keeps clear of the
+  // block.
+  const std::vector<Rect> rects = {Rect{68, 92, 30, 70}};
+  constexpr int lines = 60;
+  const std::vector<StreamEnds> streams(static_cast<size_t>(lines), StreamEnds{80, 30, kW - 2, kE});
+  auto out = RouteAll(kW, 1080, rects, streams);
+  const auto r = geomcheck::Check(out.scene);
+  EXPECT_EQ(r.invalidPaths, 0) << geomcheck::ReportText(r);
+  EXPECT_EQ(r.endFaultPaths, 0);
+  EXPECT_EQ(r.notOrthogonal, 0);
+  EXPECT_EQ(r.wrongEnds, 0);
+  int fallbacks = 0;
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const auto& v = out.scene.paths[i].vertices;
+    ASSERT_GE(v.size(), 2u) << "line " << i;
+    EXPECT_EQ(v.back().x, kW - 2) << "line " << i;
+    if (out.status[i] & RoutingArea::ROUTE_FALLBACK) ++fallbacks;
+  }
+  EXPECT_GE(fallbacks, lines - 1) << "the lines after the first share its stub";
+}
+
 TEST(Router, EnclosedPortGetsTheJoinedFallback) {
   // The port on the right face of the middle block lies inside its neighbour.
   const std::vector<Rect> rects = {Plain(200, 200), Rect{215, 260, 180, 220}};
