@@ -177,6 +177,13 @@ class FastArranger {
       if (kind_[v] == KIND_TOWER1) rowsOf_[v] = std::max(NumOuts(v) / 2, 2);
       if (kind_[v] == KIND_TOWER1) columnStep_[v] = 3;
     }
+    info_.resize(n_);
+    for (int v = 0; v < n_; ++v) {
+      const int h = RowsOf(v);
+      info_[v] = NodeInfo{begin_[v],       begin_[v + 1], h,        h > 0 ? h - 1 : 0,
+                          columnStep_[v],  kind_[v] == KIND_PUMPAROUND ? 1 : 0,
+                          kind_[v],        NumOuts(v) == 1};
+    }
     out_.resize(begin_[n_]);
     passive_.resize(begin_[n_]);
     slotTick_.assign(begin_[n_], 0);
@@ -253,11 +260,7 @@ class FastArranger {
     rowsAtStart_.assign(n_, 0);
     rowsAtEnd_.assign(n_, 0);
     rowAtPlace_.assign(n_, 0);
-    tcol_.assign(n_, 0);
-    trow_.assign(n_, 0);
-    trowOff_.assign(n_, 0);
-    tmark_.assign(n_, 0);
-    tplacedTick_.assign(n_, 0);
+    tnode_.assign(n_, TrialNode{});
     tloopEnd_.assign(n_, 0);
     trowsAtStart_.assign(n_, 0);
     trowsAtEnd_.assign(n_, 0);
@@ -536,18 +539,30 @@ class FastArranger {
   };
 
   // A loop open in a replay; col and row are where its node lies while the loop's links are
-  // scored (only a single-outlet node moves, after its one link).
+  // scored (only a single-outlet node moves, after its one link), term the part of each
+  // link's score that depends on them alone (ParentTerm).
   struct RunFrame {
-    int v;
     int next;
     int end;
-    int n;
+    int v;
     int followed;
     int childColumn;
-    int h;
     uint32_t loopStart;
     int col;
     int row;
+    int64_t term;
+  };
+
+  // What a replay reads of a node, none of which a pass changes.
+  struct alignas(16) NodeInfo {
+    int begin;
+    int end;
+    int rows;      // RowsOf
+    int rowOff;    // row offset when placed
+    int colStep;   // columns from the node's column to the nodes it places
+    int colShift;  // columns the node lies left of the column it is placed in
+    unsigned char kind;
+    bool single;  // one outlet
   };
 
   enum class Trial { kUnchanged, kSameWalk, kWalk };
@@ -743,6 +758,14 @@ class FastArranger {
     }
   }
 
+  // Starts a replay with no node marked as replayed.
+  void NextTrialEpoch() {
+    if (++tepoch_ == 0) {
+      for (TrialNode& t : tnode_) t.mark = 0;
+      tepoch_ = 1;
+    }
+  }
+
   void FailClaim(int slot) {
     ++sweep_;
     passive_[slot] = 0;
@@ -754,11 +777,17 @@ class FastArranger {
     int64_t score = WEIGHT_COLUMN_SHIFT * std::llabs(static_cast<int64_t>(cCol) - pCol);
     if (pIsLeftEdge) return score;
     score += WEIGHT_ROW_SHIFT * std::llabs(static_cast<int64_t>(cRow) - pRow);
+    return score + ParentTerm(pCol, pRow);
+  }
+
+  // The part of LinkScore that depends on the parent's position alone: its column's slack or
+  // overflow and its row's overflow.
+  int64_t ParentTerm(int pCol, int pRow) const {
     const int64_t e = static_cast<int64_t>(pCol) - columnLimit_;
-    score += e > 0 ? WEIGHT_OVERFLOW * e : WEIGHT_SLACK * -e;
+    int64_t term = e > 0 ? WEIGHT_OVERFLOW * e : WEIGHT_SLACK * -e;
     const int64_t f = static_cast<int64_t>(pRow) - rowLimit_;
-    if (f > 0) score += WEIGHT_OVERFLOW * f;
-    return score;
+    if (f > 0) term += WEIGHT_OVERFLOW * f;
+    return term;
   }
 
   void Displace(Pass& q, int p, int c) const {
@@ -947,11 +976,11 @@ class FastArranger {
     }
     for (int c : replayed_) {
       parent_[c] = tparent_[c];
-      base_.col[c] = tcol_[c];
-      base_.row[c] = trow_[c];
-      base_.rowOff[c] = trowOff_[c];
-      base_.placedTick[c] = tplacedTick_[c];
-      loopStart_[c] = tplacedTick_[c];
+      base_.col[c] = tnode_[c].col;
+      base_.row[c] = tnode_[c].row;
+      base_.rowOff[c] = tnode_[c].rowOff;
+      base_.placedTick[c] = tnode_[c].placedTick;
+      loopStart_[c] = tnode_[c].placedTick;
       loopEnd_[c] = tloopEnd_[c];
       rowsAtStart_[c] = trowsAtStart_[c];
       rowsAtEnd_[c] = trowsAtEnd_[c];
@@ -1006,17 +1035,17 @@ class FastArranger {
   int64_t ShiftedRest(int j, uint32_t end) const {
     const Pass& B = base_;
     const int d = static_cast<int>(replayShift_);
-    auto replayed = [&](int v) { return tmark_[v] == tepoch_; };
+    auto replayed = [&](int v) { return tnode_[v].mark == tepoch_; };
     auto later = [&](int v) { return B.placedTick[v] > end; };
     // Row of v while an event at tick t happens: a single-outlet node whose loop is open has
     // not yet followed its outlet down.
     auto rowAt = [&](int v, uint32_t t, bool shifted) {
-      if (replayed(v)) return shifted ? trow_[v] : B.row[v];
+      if (replayed(v)) return shifted ? tnode_[v].row : B.row[v];
       const bool open = NumOuts(v) == 1 && B.placedTick[v] < t && loopEnd_[v] >= t;
       const int r = open ? rowAtPlace_[v] : B.row[v];
       return shifted && later(v) ? r + d : r;
     };
-    auto colOf = [&](int v, bool shifted) { return shifted && replayed(v) ? tcol_[v] : B.col[v]; };
+    auto colOf = [&](int v, bool shifted) { return shifted && replayed(v) ? tnode_[v].col : B.col[v]; };
     auto change = [&](int p, int c, uint32_t t, bool placing) {
       const int cNew = placing ? rowAtPlace_[c] + d : rowAt(c, t, true);
       const int cOld = placing ? rowAtPlace_[c] : rowAt(c, t, false);
@@ -1114,10 +1143,8 @@ class FastArranger {
   template <bool kRecord>
   bool RunRange(int j, int from, int to, const SlotStart& at, uint32_t limit, RunResult& r) {
     const Pass& B = base_;
-    if (++tepoch_ == 0) {
-      std::fill(tmark_.begin(), tmark_.end(), 0u);
-      tepoch_ = 1;
-    }
+    NextTrialEpoch();
+    const uint32_t epoch = tepoch_;
     const uint32_t start = at.tick;
     uint32_t tick = start;
     int64_t rows = at.rows;
@@ -1125,82 +1152,107 @@ class FastArranger {
     int placed = 0;
     if (kRecord) replayed_.clear();
 
-    auto inReplay = [&](int v) { return tmark_[v] == tepoch_; };
-    auto colOf = [&](int v) { return inReplay(v) ? tcol_[v] : B.col[v]; };
-    auto rowOf = [&](int v) { return inReplay(v) ? trow_[v] : RowDuring(v, start); };
-    auto rowOffOf = [&](int v) { return inReplay(v) ? trowOff_[v] : RowOffDuring(v, start); };
+    const int n = n_;
+    const int* const out = out_.data();
+    const unsigned char* const passive = passive_.data();
+    const NodeInfo* const info = info_.data();
+    const uint32_t* const baseTick = B.placedTick.data();
+    TrialNode* const tn = tnode_.data();
+    RunFrame* const stack = runStack_.data();
 
     int sp = 0;
-    const int jColumn = B.col[j] + (kind_[j] == KIND_PUMPAROUND ? 1 : 0);
-    runStack_[sp++] = RunFrame{j,           begin_[j] + from,        begin_[j] + to, NumOuts(j),
-                               at.followed, ChildColumn(j, jColumn), RowsOf(j),      loopStart_[j],
-                               B.col[j],    RowDuring(j, start)};
+    {
+      const int jCol = B.col[j];
+      const int jRow = RowDuring(j, start);
+      const NodeInfo& ji = info[j];
+      stack[sp++] = RunFrame{ji.begin + from,
+                             ji.begin + to,
+                             j,
+                             at.followed,
+                             jCol + ji.colShift + ji.colStep,
+                             loopStart_[j],
+                             jCol,
+                             jRow,
+                             j == 0 ? 0 : ParentTerm(jCol, jRow)};
+    }
     while (true) {
-      RunFrame& f = runStack_[sp - 1];
+      RunFrame& f = stack[sp - 1];
       if (f.next == f.end) {
         if (sp == 1) break;
-        if (kRecord) {
-          tloopEnd_[f.v] = tick;
-          trowsAtEnd_[f.v] = rows;
-          tblockSize_[f.v] = placed - tplacedBefore_[f.v];
-        }
-        rows += f.h;
         const int done = f.v;
+        if (kRecord) {
+          tloopEnd_[done] = tick;
+          trowsAtEnd_[done] = rows;
+          tblockSize_[done] = placed - tplacedBefore_[done];
+        }
+        rows += info[done].rows;
         --sp;
-        if (runStack_[sp - 1].n == 1) {
-          const int offset = trowOff_[done];
-          trow_[runStack_[sp - 1].v] += offset;
-          trowOff_[runStack_[sp - 1].v] += offset;
+        const int up = stack[sp - 1].v;
+        if (info[up].single) {
+          const int offset = tn[done].rowOff;
+          tn[up].row += offset;
+          tn[up].rowOff += offset;
         }
         continue;
       }
       const int slot = f.next++;
-      const int c = out_[slot];
+      const int c = out[slot];
       if (c == LINK_RIGHT_EDGE) {
         if (++f.followed == 1) ++rows;
         continue;
       }
       ++tick;
       if (kRecord) tslotTick_[slot] = tick;
-      if (c < 0 || c >= n_) continue;
+      if (static_cast<unsigned>(c) >= static_cast<unsigned>(n)) continue;
       if (c != 0) ++f.followed;
-      const bool replayedBefore = inReplay(c);
+      TrialNode& t = tn[c];
+      const bool replayedBefore = t.mark == epoch;
       // Nodes no pass places carry NEVER_PLACED, beyond every start and limit.
-      const uint32_t baseTick = B.placedTick[c];
-      if (replayedBefore || baseTick <= start) {
-        const uint32_t placedAt = replayedBefore ? tplacedTick_[c] : B.placedTick[c];
-        if (passive_[slot] && placedAt > f.loopStart) FailClaim(slot);
+      const uint32_t cBaseTick = baseTick[c];
+      if (replayedBefore || cBaseTick <= start) {
+        const uint32_t placedAt = replayedBefore ? t.placedTick : cBaseTick;
+        if (passive[slot] && placedAt > f.loopStart) FailClaim(slot);
         ++rows;
-        if (c != 0) acc += LinkScore(f.col, f.row, f.v == 0, colOf(c), rowOf(c));
-        if (f.n == 1) {
-          const int offset = rowOffOf(c);
-          trow_[f.v] += offset;
-          trowOff_[f.v] += offset;
+        const int cCol = replayedBefore ? t.col : B.col[c];
+        const int cRow = replayedBefore ? t.row : RowDuring(c, start);
+        if (c != 0) {
+          acc += WEIGHT_COLUMN_SHIFT * std::llabs(static_cast<int64_t>(cCol) - f.col);
+          if (f.v != 0) {
+            acc += WEIGHT_ROW_SHIFT * std::llabs(static_cast<int64_t>(cRow) - f.row) + f.term;
+          }
+        }
+        if (info[f.v].single) {
+          const int offset = replayedBefore ? t.rowOff : RowOffDuring(c, start);
+          tn[f.v].row += offset;
+          tn[f.v].rowOff += offset;
         }
         continue;
       }
-      if (passive_[slot]) FailClaim(slot);
-      if (kind_[c] == KIND_TOWER2 && kind_[f.v] != KIND_TOWER1) continue;
-      if (baseTick > limit) return false;
+      if (passive[slot]) FailClaim(slot);
+      const NodeInfo& ci = info[c];
+      if (ci.kind == KIND_TOWER2 && info[f.v].kind != KIND_TOWER1) continue;
+      if (cBaseTick > limit) return false;
       const int column = f.childColumn;
       const int parent = f.v;
-      const int h = RowsOf(c);
-      trow_[c] = static_cast<int>(rows) + (h > 0 ? h - 1 : 0);
-      trowOff_[c] = h > 0 ? h - 1 : 0;
-      tcol_[c] = kind_[c] == KIND_PUMPAROUND ? column - 1 : column;
-      tmark_[c] = tepoch_;
-      tplacedTick_[c] = ++tick;
+      t.row = static_cast<int>(rows) + ci.rowOff;
+      t.rowOff = ci.rowOff;
+      t.col = column - ci.colShift;
+      t.mark = epoch;
+      t.placedTick = ++tick;
       ++placed;
-      acc += LinkScore(f.col, f.row, parent == 0, tcol_[c], trow_[c]);
+      acc += WEIGHT_COLUMN_SHIFT * std::llabs(static_cast<int64_t>(t.col) - f.col);
+      if (parent != 0) {
+        acc += WEIGHT_ROW_SHIFT * std::llabs(static_cast<int64_t>(t.row) - f.row) + f.term;
+      }
       if (kRecord) {
         tplacedBefore_[c] = placed - 1;
         replayed_.push_back(c);
-        trowAtPlace_[c] = trow_[c];
+        trowAtPlace_[c] = t.row;
         tparent_[c] = parent;
         trowsAtStart_[c] = rows;
       }
-      runStack_[sp++] = RunFrame{c, begin_[c], begin_[c + 1], NumOuts(c), 0, ChildColumn(c, column),
-                                 h, tick,      tcol_[c],      trow_[c]};
+      stack[sp++] = RunFrame{ci.begin, ci.end, c,     0,    column + ci.colStep,
+                             tick,     t.col,  t.row, ParentTerm(t.col, t.row)};
     }
     r.tick = tick;
     r.rows = rows;
@@ -1255,7 +1307,7 @@ class FastArranger {
     if (replayShift_ != 0) {
       // A changed row offset would move single-outlet nodes that reach a replayed node later.
       for (const int* it = first; it != last; ++it) {
-        if (trowOff_[*it] != B.rowOff[*it]) return false;
+        if (tnode_[*it].rowOff != B.rowOff[*it]) return false;
       }
       int64_t rest = 0;
       if (FastShiftedRest(end, originalRows, rest)) {
@@ -1272,9 +1324,9 @@ class FastArranger {
     int64_t delta = local;
     const bool settled = ForLinksIntoReplayed(end, first, last, [&](int u, int, int w) {
       const bool single = NumOuts(u) == 1;
-      if (single && trowOff_[w] != B.rowOff[w]) return false;
+      if (single && tnode_[w].rowOff != B.rowOff[w]) return false;
       const int uRow = single ? rowAtPlace_[u] : B.row[u];
-      delta += LinkScore(B.col[u], uRow, u == 0, tcol_[w], trow_[w]) -
+      delta += LinkScore(B.col[u], uRow, u == 0, tnode_[w].col, tnode_[w].row) -
                LinkScore(B.col[u], uRow, u == 0, B.col[w], B.row[w]);
       return true;
     });
@@ -1297,7 +1349,7 @@ class FastArranger {
         // `end` is passed over here too.
         if (slotTick_[s] <= end) continue;
         const int u = inSlotOwner_[e];
-        if (tmark_[u] == epoch || !B.Placed(u)) continue;
+        if (tnode_[u].mark == epoch || !B.Placed(u)) continue;
         if (!visit(u, s, w)) return false;
       }
       return true;
@@ -1727,10 +1779,7 @@ class FastArranger {
     }
     if (!indexValid_) BuildIndex();
     // No replayed nodes.
-    if (++tepoch_ == 0) {
-      std::fill(tmark_.begin(), tmark_.end(), 0u);
-      tepoch_ = 1;
-    }
+    NextTrialEpoch();
     const int from = at.pos;
     CheckPosition(j, at);
     int64_t sum = 0;
@@ -1789,7 +1838,7 @@ class FastArranger {
       int newRow;
     };
     auto spotOf = [&](int v) {
-      if (tmark_[v] == tepoch_) return Spot{B.col[v], B.row[v], tcol_[v], trow_[v]};
+      if (tnode_[v].mark == tepoch_) return Spot{B.col[v], B.row[v], tnode_[v].col, tnode_[v].row};
       // Placed by this link, or by an open loop of a single outlet: the row before the node
       // follows its child down.
       const bool early =
@@ -2090,6 +2139,7 @@ class FastArranger {
   std::vector<unsigned char> kind_;
   std::vector<int> rowsOf_;  // rows the node itself takes: a Tower1 only, 0 for the others
   std::vector<unsigned char> columnStep_;  // columns from the node to the nodes it places
+  std::vector<NodeInfo> info_;
   std::vector<int> out_;
   std::vector<unsigned char> passive_;  // per outlet slot: claimed passive
   bool claimFailed_ = false;
@@ -2131,11 +2181,15 @@ class FastArranger {
   Pass scratch_;
 
   // Replay of one loop.
-  std::vector<int> tcol_;
-  std::vector<int> trow_;
-  std::vector<int> trowOff_;
-  std::vector<uint32_t> tmark_;
-  std::vector<uint32_t> tplacedTick_;
+  // Per node: where the replay put it; it counts as replayed when its mark equals tepoch_.
+  struct TrialNode {
+    uint32_t mark = 0;
+    uint32_t placedTick = 0;
+    int col = 0;
+    int row = 0;
+    int rowOff = 0;
+  };
+  std::vector<TrialNode> tnode_;
   uint32_t tepoch_ = 0;
   std::vector<int> replayed_;
   std::vector<uint32_t> tloopEnd_;
