@@ -68,6 +68,9 @@ constexpr uint32_t ANY_TICK = UINT32_MAX - 1;
 // Kept score of a node's loop that is to be computed again; real ones are never negative.
 constexpr int64_t STALE_SCORE = -1;
 
+// Lowest column a node lies in: a pumparound as the left edge itself.
+constexpr int COLUMN_TERM_SHIFT = 2;
+
 // Bound on the cycle history kept for period detection (in stored entries).
 constexpr size_t HISTORY_BUDGET = size_t{1} << 23;
 
@@ -183,6 +186,11 @@ class FastArranger {
       info_[v] = NodeInfo{begin_[v],       begin_[v + 1], h,        h > 0 ? h - 1 : 0,
                           columnStep_[v],  kind_[v] == KIND_PUMPAROUND ? 1 : 0,
                           kind_[v],        NumOuts(v) == 1};
+    }
+    // A pass places a node at most three columns right of its parent, starting at -1.
+    columnTerm_.resize(3 * static_cast<size_t>(n_) + COLUMN_TERM_SHIFT + 2);
+    for (size_t i = 0; i < columnTerm_.size(); ++i) {
+      columnTerm_[i] = ParentTerm(static_cast<int>(i) - COLUMN_TERM_SHIFT, INT_MIN / 2);
     }
     out_.resize(begin_[n_]);
     passive_.resize(begin_[n_]);
@@ -1158,14 +1166,15 @@ class FastArranger {
     const NodeInfo* const info = info_.data();
     const uint32_t* const baseTick = B.placedTick.data();
     TrialNode* const tn = tnode_.data();
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
     RunFrame* const stack = runStack_.data();
 
-    int sp = 0;
+    RunFrame* top = stack;
     {
       const int jCol = B.col[j];
       const int jRow = RowDuring(j, start);
       const NodeInfo& ji = info[j];
-      stack[sp++] = RunFrame{ji.begin + from,
+      *top = RunFrame{ji.begin + from,
                              ji.begin + to,
                              j,
                              at.followed,
@@ -1176,9 +1185,9 @@ class FastArranger {
                              j == 0 ? 0 : ParentTerm(jCol, jRow)};
     }
     while (true) {
-      RunFrame& f = stack[sp - 1];
+      RunFrame& f = *top;
       if (f.next == f.end) {
-        if (sp == 1) break;
+        if (top == stack) break;
         const int done = f.v;
         if (kRecord) {
           tloopEnd_[done] = tick;
@@ -1186,8 +1195,8 @@ class FastArranger {
           tblockSize_[done] = placed - tplacedBefore_[done];
         }
         rows += info[done].rows;
-        --sp;
-        const int up = stack[sp - 1].v;
+        --top;
+        const int up = top->v;
         if (info[up].single) {
           const int offset = tn[done].rowOff;
           tn[up].row += offset;
@@ -1251,8 +1260,9 @@ class FastArranger {
         tparent_[c] = parent;
         trowsAtStart_[c] = rows;
       }
-      stack[sp++] = RunFrame{ci.begin, ci.end, c,     0,    column + ci.colStep,
-                             tick,     t.col,  t.row, ParentTerm(t.col, t.row)};
+      const int64_t rowTerm = WEIGHT_OVERFLOW * std::max(t.row - rowLimit_, 0);
+      *++top = RunFrame{ci.begin, ci.end, c,     0,    column + ci.colStep,
+                        tick,     t.col,  t.row, colTerm[t.col] + rowTerm};
     }
     r.tick = tick;
     r.rows = rows;
@@ -2140,6 +2150,8 @@ class FastArranger {
   std::vector<int> rowsOf_;  // rows the node itself takes: a Tower1 only, 0 for the others
   std::vector<unsigned char> columnStep_;  // columns from the node to the nodes it places
   std::vector<NodeInfo> info_;
+  // By column (from -COLUMN_TERM_SHIFT): the column's slack or overflow as ParentTerm scores it.
+  std::vector<int64_t> columnTerm_;
   std::vector<int> out_;
   std::vector<unsigned char> passive_;  // per outlet slot: claimed passive
   bool claimFailed_ = false;
