@@ -78,9 +78,12 @@ TEST_P(RankMaxTest, RangeAndPrefixQueriesFollowEveryUpdate) {
         if (hi < n) best = std::max(best, plain[hi]);
       }
     }
-    // Prefix maxima from a random end first, so that later ends extend the kept ones.
+    // Prefix maxima from a random end first, so that later ends extend the kept ones. Every
+    // fourth step asks for that end only, so the next update finds the running maxima kept
+    // only part of the way.
     const int first = at(rng) + 1;
     ASSERT_EQ(maxima.PrefixMax(first), maxima.Max(0, first));
+    if (step % 4 == 3) return;
     for (int end = 0; end <= n; ++end) {
       ASSERT_EQ(maxima.PrefixMax(end), maxima.Max(0, end)) << "step " << step << " end " << end;
       for (int64_t bound : {-4, 0, 2, 5, 6}) {

@@ -68,10 +68,20 @@ class RankMax {
   template <typename Value>
   void SetRange(int lo, int hi, Value value) {
     if (lo >= hi) return;
-    prefixEnd_ = std::min(prefixEnd_, static_cast<size_t>(lo));
     size_t l = static_cast<size_t>(lo) + size_;
     size_t r = static_cast<size_t>(hi - 1) + size_;
     for (size_t i = l; i <= r; ++i) tree_[i] = value(static_cast<int>(i - size_));
+    const size_t end = static_cast<size_t>(hi);
+    if (prefixEnd_ >= end) {
+      // The running maxima from hi on stay as they are when the one at hi does.
+      const int before = prefix_[end];
+      for (size_t i = static_cast<size_t>(lo); i < end; ++i) {
+        prefix_[i + 1] = std::max(prefix_[i], tree_[size_ + i]);
+      }
+      if (prefix_[end] != before) prefixEnd_ = end;
+    } else {
+      prefixEnd_ = std::min(prefixEnd_, static_cast<size_t>(lo));
+    }
     // Once a level keeps its maxima, the levels above keep theirs.
     for (l /= 2, r /= 2; l > 0; l /= 2, r /= 2) {
       bool changed = false;
