@@ -2194,7 +2194,8 @@ class FastArranger {
 
   // Replay of one loop.
   // Per node: where the replay put it; it counts as replayed when its mark equals tepoch_.
-  struct TrialNode {
+  // Padded to 32 bytes, so that a record is one shift away and never spans two cache lines.
+  struct alignas(16) TrialNode {
     uint32_t mark = 0;
     uint32_t placedTick = 0;
     int col = 0;
