@@ -1222,8 +1222,10 @@ class FastArranger {
         const uint32_t placedAt = replayedBefore ? t.placedTick : cBaseTick;
         if (passive[slot] && placedAt > f.loopStart) FailClaim(slot);
         ++rows;
+        // A single-outlet node whose loop is still open has not yet followed its outlet down.
+        const bool open = !replayedBefore && info[c].single && loopEnd_[c] > start;
         const int cCol = replayedBefore ? t.col : B.col[c];
-        const int cRow = replayedBefore ? t.row : RowDuring(c, start);
+        const int cRow = replayedBefore ? t.row : open ? rowAtPlace_[c] : B.row[c];
         if (c != 0) {
           acc += WEIGHT_COLUMN_SHIFT * std::llabs(static_cast<int64_t>(cCol) - f.col);
           if (f.v != 0) {
@@ -1231,7 +1233,7 @@ class FastArranger {
           }
         }
         if (info[f.v].single) {
-          const int offset = replayedBefore ? t.rowOff : RowOffDuring(c, start);
+          const int offset = replayedBefore ? t.rowOff : open ? info[c].rowOff : B.rowOff[c];
           tn[f.v].row += offset;
           tn[f.v].rowOff += offset;
         }
