@@ -2008,7 +2008,8 @@ class FastArranger {
     if (r0 >= rowLimit_) {
       delta = WEIGHT_OVERFLOW *
               (ry * (linksBefore_[b] - linksBefore_[a]) - rx * (linksBefore_[e] - linksBefore_[b]));
-    } else {
+    } else if (r0 + rx + ry > rowLimit_) {
+      // (Otherwise every parent in either block lies within the limit before and after.)
       ++nearLimitTrials_;
       for (int i = a; i < b; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], ry);
       for (int i = b; i < e; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], -rx);
