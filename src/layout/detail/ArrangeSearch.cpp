@@ -183,9 +183,9 @@ class FastArranger {
     info_.resize(n_);
     for (int v = 0; v < n_; ++v) {
       const int h = RowsOf(v);
-      info_[v] = NodeInfo{begin_[v],       begin_[v + 1], h,        h > 0 ? h - 1 : 0,
-                          columnStep_[v],  kind_[v] == KIND_PUMPAROUND ? 1 : 0,
-                          kind_[v],        NumOuts(v) == 1};
+      info_[v] = NodeInfo{begin_[v],         begin_[v + 1],  h,
+                          h > 0 ? h - 1 : 0, columnStep_[v], kind_[v] == KIND_PUMPAROUND ? 1 : 0,
+                          kind_[v],          NumOuts(v) == 1};
     }
     // A pass places a node at most three columns right of its parent, starting at -1.
     columnTerm_.resize(3 * static_cast<size_t>(n_) + COLUMN_TERM_SHIFT + 2);
@@ -1053,7 +1053,9 @@ class FastArranger {
       const int r = open ? rowAtPlace_[v] : B.row[v];
       return shifted && later(v) ? r + d : r;
     };
-    auto colOf = [&](int v, bool shifted) { return shifted && replayed(v) ? tnode_[v].col : B.col[v]; };
+    auto colOf = [&](int v, bool shifted) {
+      return shifted && replayed(v) ? tnode_[v].col : B.col[v];
+    };
     auto change = [&](int p, int c, uint32_t t, bool placing) {
       const int cNew = placing ? rowAtPlace_[c] + d : rowAt(c, t, true);
       const int cOld = placing ? rowAtPlace_[c] : rowAt(c, t, false);
@@ -1175,14 +1177,14 @@ class FastArranger {
       const int jRow = RowDuring(j, start);
       const NodeInfo& ji = info[j];
       *top = RunFrame{ji.begin + from,
-                             ji.begin + to,
-                             j,
-                             at.followed,
-                             jCol + ji.colShift + ji.colStep,
-                             loopStart_[j],
-                             jCol,
-                             jRow,
-                             j == 0 ? 0 : ParentTerm(jCol, jRow)};
+                      ji.begin + to,
+                      j,
+                      at.followed,
+                      jCol + ji.colShift + ji.colStep,
+                      loopStart_[j],
+                      jCol,
+                      jRow,
+                      j == 0 ? 0 : ParentTerm(jCol, jRow)};
     }
     while (true) {
       RunFrame& f = *top;
@@ -1263,8 +1265,15 @@ class FastArranger {
         trowsAtStart_[c] = rows;
       }
       const int64_t rowTerm = WEIGHT_OVERFLOW * std::max(t.row - rowLimit_, 0);
-      *++top = RunFrame{ci.begin, ci.end, c,     0,    column + ci.colStep,
-                        tick,     t.col,  t.row, colTerm[t.col] + rowTerm};
+      *++top = RunFrame{ci.begin,
+                        ci.end,
+                        c,
+                        0,
+                        column + ci.colStep,
+                        tick,
+                        t.col,
+                        t.row,
+                        colTerm[t.col] + rowTerm};
     }
     r.tick = tick;
     r.rows = rows;
