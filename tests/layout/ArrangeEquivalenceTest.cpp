@@ -7,6 +7,7 @@
 
 #include "layout/BlockG.h"
 #include "layout/BlockGList.h"
+#include "layout/LayoutConstants.h"
 #include "layout/LayoutGraphs.h"
 #include "layout/detail/ArrangeSearch.h"
 
@@ -109,6 +110,44 @@ INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, LargeEquivalenceTest,
                          ::testing::Values(LargeCase{480, 0x1a2b0001u, false},
                                            LargeCase{520, 0x1a2b0002u, false},
                                            LargeCase{450, 0x1a2b0003u, true}));
+
+// A chain of column towers, each placing the next three columns further right, reaches the
+// deepest columns a pass can use; a pumparound at its end lies one column left of its depth.
+// Each tower also feeds a side block that links to the next tower, so swapping the two makes
+// the search replay deep loops.
+TestGraph TowerChain(int towers) {
+  const int R = LINK_RIGHT_EDGE;
+  const int pumparound = 2 * towers + 1;
+  TestGraph g;
+  g.outs.push_back({1});
+  for (int i = 0; i < towers; ++i) {
+    const int tower = 1 + 2 * i;
+    const int side = tower + 1;
+    const int next = i + 1 < towers ? tower + 2 : pumparound;
+    g.outs.push_back({next, side, R});
+    g.outs.push_back({next, R});
+  }
+  g.outs.push_back({R});
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  for (int i = 0; i < towers; ++i) g.types[1 + 2 * i] = LAYOUT_TOWER1;
+  g.types[pumparound] = LAYOUT_PUMPAROUND;
+  return g;
+}
+
+struct ChainCase {
+  int towers;
+  bool tightLimits;
+};
+
+class TowerChainTest : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(TowerChainTest, FastSearchLeavesWhatTheReferenceLeaves) {
+  ExpectSameOutcome(TowerChain(GetParam().towers), GetParam().tightLimits);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeepColumns, TowerChainTest,
+                         ::testing::Values(ChainCase{1, false}, ChainCase{4, true},
+                                           ChainCase{40, false}, ChainCase{90, true}));
 
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
