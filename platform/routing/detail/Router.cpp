@@ -1388,23 +1388,9 @@ void Router::Nudge(const End& s, const End& t, std::vector<Pt>& path) {
   SimplifyPath(path);
 }
 
-bool Router::CloseBeside(Pt p, Pt q) {
-  const bool horizontal = p.y == q.y;
-  Axis& along = horizontal ? ys_ : xs_;
-  const int coord = horizontal ? p.y : p.x;
-  if (spacing_ <= 1 || !along.OccupiedNear(coord, spacing_ - 1)) return false;
-  const int a = horizontal ? std::min(p.x, q.x) : std::min(p.y, q.y);
-  const int b = horizontal ? std::max(p.x, q.x) : std::max(p.y, q.y);
-  for (int k = 1; k < spacing_; ++k) {
-    for (int side : {coord - k, coord + k}) {
-      const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
-      if (near && OccOverlap(*near, a, b) > 0) return true;
-    }
-  }
-  return false;
-}
+bool Router::CloseBeside(Pt p, Pt q) { return CloseLength(p, q, true) > 0; }
 
-int64_t Router::CloseLength(Pt p, Pt q) {
+int64_t Router::CloseLength(Pt p, Pt q, bool any) {
   const bool horizontal = p.y == q.y;
   Axis& along = horizontal ? ys_ : xs_;
   const int coord = horizontal ? p.y : p.x;
@@ -1416,6 +1402,7 @@ int64_t Router::CloseLength(Pt p, Pt q) {
     for (int side : {coord - k, coord + k}) {
       const Line* near = along.IsOccupied(side) ? along.Get(side) : nullptr;
       if (near) total += OccOverlap(*near, a, b);
+      if (any && total > 0) return total;
     }
   }
   return total;

@@ -312,8 +312,9 @@ class Router {
   void Nudge(const End& s, const End& t, std::vector<Pt>& path);
   // True when the open stretch p..q runs closer than the spacing beside an earlier line.
   bool CloseBeside(Pt p, Pt q);
-  // Length of p..q run closer than the spacing beside earlier lines.
-  int64_t CloseLength(Pt p, Pt q);
+  // Length of p..q run closer than the spacing beside earlier lines; with `any`, stops at the
+  // first such stretch.
+  int64_t CloseLength(Pt p, Pt q, bool any = false);
   // Moves each segment of a clear line that runs closer than the spacing beside an earlier line
   // (but the segments at its ends, unless at an edge) sideways to the nearest offset where it
   // keeps the spacing and its neighbours get no closer; the line stays clear.
