@@ -13,15 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/FlowsheetGenerator.h"
+#include "bench/GeneratedDiagram.h"
 #include "diagram/Diagram.h"
-#include "hostapi/odb.h"
 #include "layout/BlockG.h"
 #include "layout/BlockGList.h"
 #include "layout/detail/ArrangeSearch.h"
-#include "model/BlockList.h"
-#include "model/Codes.h"
-#include "model/Port.h"
 #include "tests/layout/LayoutGraphs.h"
 
 namespace {
@@ -54,35 +50,10 @@ const layout_test::TestGraph& PipelineGraph(int blocks) {
   static std::map<int, layout_test::TestGraph> graphs;
   auto it = graphs.find(blocks);
   if (it != graphs.end()) return it->second;
-  static const bool utility = [] {
-    if (!CzoODB::CreateMemoryDatabase("mem:layout-bench-utility",
-                                      bfgen::GenerateUtilityJson().c_str())) {
-      return false;
-    }
-    CzoODB::SetAlias("UTILITY", "mem:layout-bench-utility");
-    return true;
-  }();
   layout_test::TestGraph graph;
-  bfgen::Options options;
-  options.blocks = blocks;
-  options.seed = 7u + static_cast<unsigned>(blocks);
-  std::string proc = "mem:layout-bench-" + std::to_string(blocks);
-  std::string out = proc + "-out";
-  if (utility &&
-      CzoODB::CreateMemoryDatabase(proc.c_str(), bfgen::GenerateFlowsheetJson(options).c_str())) {
-    CzoQorLib::SetCurrentProjectScenario("BENCH", "BASE");
-    Diagram::SetProcFileName(proc.data());
-    Diagram::SetBlkDigFileName(out.data());
-    auto d = std::make_unique<Diagram>();
-    if (d->valid) {
-      d->ExtractObjectNames();
-      Port::MakeID(ID_RESET);
-      d->OrganizePass1();
-      d->blockList->initlist();
-      d->blockList->BuildBlocks(d->streamList);
-      d->blockGList->BuildGBlocks(d->blockList, d->streamList);
-      graph = Snapshot(*d->blockGList);
-    }
+  if (std::unique_ptr<Diagram> d = bfbench::GeneratedDiagram("layout-bench", blocks)) {
+    bfbench::BuildLayoutGraph(*d);
+    graph = Snapshot(*d->blockGList);
   }
   return graphs[blocks] = std::move(graph);
 }

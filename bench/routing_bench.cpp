@@ -1,21 +1,45 @@
-// Routing benchmark: flowsheet-like scenes on the layout grid (columns 80 apart, rows 50 apart),
-// the six block shapes with their sizes, ports spread on their faces as the block placement
-// spreads them, 1.5 streams per block (forward links, feeds from the left edge, products to the
-// right edge, long recycles running backwards). A column takes the rows above and below its own,
-// as the layout gives them. Reports the time per stream, the geometry checker's figures for the
-// routed drawing (mean bends against the bound by the faces and against the floor among the
-// blocks) and, for reference, the excess bends of the lines routed one at a time.
+// Routing benchmark on two families of scenes, both on the layout grid (columns 80 apart, rows
+// 50 apart):
+//
+// - BM_RouteFlowsheet: synthetic scenes packed into a near-square grid (most cells hold a
+//   block), the six block shapes with their sizes, ports spread on their faces as the block
+//   placement spreads them, 1.5 streams per block (forward links, feeds from the left edge,
+//   products to the right edge, long recycles running backwards). A column takes the rows above
+//   and below its own, as the layout gives them. Far denser than a drawn flowsheet, it is the
+//   congestion stress case.
+// - BM_RouteLaidOut: the scene the drawing pipeline routes for a generated flowsheet: the
+//   library's own stages place the blocks and ports, and the rectangles and line ends are those
+//   the store hands the router, in its order.
+//
+// Both report the time per stream, the geometry checker's figures for the routed drawing (mean
+// bends against the bound by the faces and against the floor among the blocks) and how dense
+// the scene is; BM_BendsAlone and BM_BendsAloneLaidOut give, for reference, the excess bends of
+// the lines of each family routed one at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/GeneratedDiagram.h"
+#include "diagram/Diagram.h"
 #include "hostapi/RoutingArea.h"
+#include "layout/BlockGList.h"
+#include "model/BlockList.h"
+#include "model/Stream.h"
+#include "model/StreamList.h"
 #include "platform/routing/GeomCheck.h"
+#include "shapes/Block.h"
+#include "shapes/BlockCodes.h"
+#include "store/detail/DrawingExtent.h"
 
 namespace {
 
@@ -32,23 +56,32 @@ constexpr int kColumnShape = 3;
 
 enum Face { kLeft, kTop, kRight, kBottom };
 
+// A rectangle of the scene. x and y are its centre; shape indexes kShapes, or is -1 for a block
+// taken from a laid-out drawing (portsOnFace is then unused).
 struct Block {
   int x, y, shape;
   geomcheck::Rect rect;
   std::vector<int> portsOnFace[4];  // end numbers, in order
 };
 
+// block and face are those of a synthetic scene; a laid-out one gives only x and y.
 struct End {
   int block = -1;  // -1: drawing edge
   int face = kLeft;
   int x = 0, y = 0;
 };
 
+// Either family: the routing area, its rectangles in the order they are entered and the lines
+// in the order they are routed.
 struct Scene {
   int width = 1000, height = 1000;
   std::vector<Block> blocks;
   std::vector<End> ends;                     // two per stream
   std::vector<std::pair<int, int>> streams;  // end numbers: source, sink
+  // Streams of a laid-out drawing that the store does not route, by reason.
+  int dummyStreams = 0;     // pseudo streams
+  int portlessStreams = 0;  // no usable port at either end
+  int outsideStreams = 0;   // an end outside the routing area
 };
 
 int Range(int m) {
@@ -187,6 +220,116 @@ Scene MakeScene(int blocks, unsigned seed) {
   return sc;
 }
 
+// An end the store routes: inside the routing area, or on a side edge (y = EDGE_Y).
+bool InsideArea(int x, int y, int width, int height) {
+  if (x < 0 || x > width - 1) return false;
+  if (y == RoutingArea::EDGE_Y) return true;
+  return y >= 0 && y <= height - 1;
+}
+
+// The scene the drawing pipeline routes for the generated flowsheet of `blocks` blocks: the
+// stages of GetDrawingData up to block placement on in-process databases, the area sized as the
+// store sizes it, the rectangles as StoreBlockData enters them (edge blocks and blocks without
+// a name left out) and the ends as StoreStreamData installs them, with its skips. Empty (no
+// blocks) when the drawing cannot be set up.
+Scene LaidOutScene(int blocks) {
+  Scene sc;
+  std::unique_ptr<Diagram> d = bfbench::GeneratedDiagram("routing-bench", blocks);
+  if (!d) return sc;
+  bfbench::BuildLayoutGraph(*d);
+  d->blockGList->ArrangeGBlocks();
+  bfbench::PlaceBlocks(*d);
+  d->SetDrawingRanges(d->blockList->maxX, d->blockList->maxY);
+  sc.width = blockflow::detail::DrawingWidth(d->xRange);
+  sc.height = blockflow::detail::DrawingHeight(d->yRange);
+  int walked = 0;
+  for (::Block* b = d->blockList->getfirst(); b && walked < d->blockList->count;
+       b = b->next, ++walked) {
+    if (b->blockType == BLOCK_BOUNDARY || !b->name || !*b->name) continue;
+    Block r;
+    r.x = b->x;
+    r.y = b->y;
+    r.shape = -1;
+    r.rect = {b->xMin, b->xMax, b->yMin, b->yMax};
+    sc.blocks.push_back(r);
+  }
+  walked = 0;
+  for (Stream* s = d->streamList->getfirst(); s && walked < d->streamList->count;
+       s = s->next, ++walked) {
+    if (d->IsDummyStream(s->sourcePort, s->sinkPort)) {
+      ++sc.dummyStreams;
+      continue;
+    }
+    // GetEndPointsOfLine writes nothing when neither end has a usable port; the store skips
+    // such a stream.
+    constexpr int kUnset = std::numeric_limits<int>::min();
+    int x1 = kUnset, y1 = kUnset, x2 = kUnset, y2 = kUnset;
+    d->GetEndPointsOfLine(s, x1, y1, x2, y2);
+    if (x1 == kUnset) {
+      ++sc.portlessStreams;
+      continue;
+    }
+    if (!InsideArea(x1, y1, sc.width, sc.height) || !InsideArea(x2, y2, sc.width, sc.height)) {
+      ++sc.outsideStreams;
+      continue;
+    }
+    End a, e;
+    a.x = x1;
+    a.y = y1;
+    e.x = x2;
+    e.y = y2;
+    sc.ends.push_back(a);
+    sc.ends.push_back(e);
+    const int n = static_cast<int>(sc.ends.size());
+    sc.streams.emplace_back(n - 2, n - 1);
+  }
+  return sc;
+}
+
+// Each laid-out scene is built once per size: the arrangement search takes seconds on the
+// larger ones.
+const Scene& CachedLaidOutScene(int blocks) {
+  static std::map<int, Scene> scenes;
+  auto it = scenes.find(blocks);
+  if (it == scenes.end()) it = scenes.emplace(blocks, LaidOutScene(blocks)).first;
+  return it->second;
+}
+
+int FloorDiv(int a, int b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
+}
+
+// How densely the blocks fill the grid: the bounding box of the block centres in grid cells
+// (GRID_COLUMN_SPACING x GRID_ROW_SPACING) and the share of its cells that hold at least one
+// block centre.
+struct Occupancy {
+  int columns = 0;
+  int rows = 0;
+  double cellsUsed = 0;
+};
+
+Occupancy OccupancyOf(const Scene& sc) {
+  Occupancy o;
+  if (sc.blocks.empty()) return o;
+  std::set<std::pair<int, int>> cells;
+  int minC = std::numeric_limits<int>::max(), maxC = std::numeric_limits<int>::min();
+  int minR = minC, maxR = maxC;
+  for (const Block& b : sc.blocks) {
+    const int c = FloorDiv(b.x, GRID_COLUMN_SPACING);
+    const int r = FloorDiv(b.y, GRID_ROW_SPACING);
+    cells.emplace(c, r);
+    minC = std::min(minC, c);
+    maxC = std::max(maxC, c);
+    minR = std::min(minR, r);
+    maxR = std::max(maxR, r);
+  }
+  o.columns = maxC - minC + 1;
+  o.rows = maxR - minR + 1;
+  o.cellsUsed = static_cast<double>(cells.size()) /
+                (static_cast<double>(o.columns) * static_cast<double>(o.rows));
+  return o;
+}
+
 struct Outcome {
   geomcheck::Scene scene;
   int fallbacks = 0;
@@ -274,9 +417,9 @@ Alone ExcessWhenAlone(const Scene& sc) {
 
 constexpr unsigned kSeed = 20261222u;
 
-// Routes the whole scene in the timed loop; the counters are the checker's figures.
-void BM_RouteFlowsheet(benchmark::State& state) {
-  const Scene sc = MakeScene(static_cast<int>(state.range(0)), kSeed);
+// Routes the whole scene in the timed loop, then once more outside it for the counters: the
+// checker's figures, the size of the scene and how dense it is.
+void RouteAndReport(benchmark::State& state, const Scene& sc) {
   for (auto _ : state) RouteScene(sc, nullptr);
   Outcome out;
   RouteScene(sc, &out);
@@ -284,6 +427,10 @@ void BM_RouteFlowsheet(benchmark::State& state) {
   const double streams = static_cast<double>(sc.streams.size());
   state.counters["blocks"] = static_cast<double>(sc.blocks.size());
   state.counters["streams"] = streams;
+  const Occupancy occupancy = OccupancyOf(sc);
+  state.counters["cells_used"] = occupancy.cellsUsed;
+  state.counters["grid_columns"] = occupancy.columns;
+  state.counters["grid_rows"] = occupancy.rows;
   state.counters["us_per_stream"] = benchmark::Counter(
       streams * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["invalid"] = r.invalidPaths;
@@ -303,23 +450,66 @@ void BM_RouteFlowsheet(benchmark::State& state) {
   state.counters["tags_in_rects"] = r.tagsInsideRects;
 }
 
-// Reference figure: every line of the same scene routed on its own among the blocks (one
-// routing area per line). Its time is of no interest; its bends over the bound and over the
-// floor show how much of the excess the blocks force and how much is left to the router.
-void BM_BendsAlone(benchmark::State& state) {
-  const Scene sc = MakeScene(static_cast<int>(state.range(0)), kSeed);
+// The synthetic scene of range(0) blocks: the congestion stress case.
+void BM_RouteFlowsheet(benchmark::State& state) {
+  RouteAndReport(state, MakeScene(static_cast<int>(state.range(0)), kSeed));
+}
+
+// The laid-out scene of the generated flowsheet of range(0) blocks (seed 7 + blocks, as
+// gen_flowsheet --seed takes it). `blocks` counts the rectangles entered, which leaves out the
+// generator's unconnected blocks and calculators; `skipped_*` count the streams the store does
+// not route.
+void BM_RouteLaidOut(benchmark::State& state) {
+  const Scene& sc = CachedLaidOutScene(static_cast<int>(state.range(0)));
+  if (sc.blocks.empty()) {
+    state.SkipWithError("the generated flowsheet could not be laid out");
+    return;
+  }
+  RouteAndReport(state, sc);
+  state.counters["skipped_dummy"] = sc.dummyStreams;
+  state.counters["skipped_portless"] = sc.portlessStreams;
+  state.counters["skipped_outside"] = sc.outsideStreams;
+  state.counters["width"] = sc.width;
+  state.counters["height"] = sc.height;
+}
+
+void ReportAlone(benchmark::State& state, const Scene& sc) {
   Alone excess;
   for (auto _ : state) excess = ExcessWhenAlone(sc);
   state.counters["bends_excess_alone"] = excess.overBound;
   state.counters["bends_excess_alone_floor"] = excess.overFloor;
 }
 
+// Reference figure: every line of the same scene routed on its own among the blocks (one
+// routing area per line). Its time is of no interest; its bends over the bound and over the
+// floor show how much of the excess the blocks force and how much is left to the router.
+void BM_BendsAlone(benchmark::State& state) {
+  ReportAlone(state, MakeScene(static_cast<int>(state.range(0)), kSeed));
+}
+
+// The same reference figure for the laid-out scenes.
+void BM_BendsAloneLaidOut(benchmark::State& state) {
+  const Scene& sc = CachedLaidOutScene(static_cast<int>(state.range(0)));
+  if (sc.blocks.empty()) {
+    state.SkipWithError("the generated flowsheet could not be laid out");
+    return;
+  }
+  ReportAlone(state, sc);
+}
+
 BENCHMARK(BM_RouteFlowsheet)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteLaidOut)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BendsAlone)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BendsAloneLaidOut)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// --large adds the 3,000-block scene, which takes tens of seconds.
+// --large adds the 3,000-block scenes; the synthetic one takes tens of seconds.
 int main(int argc, char** argv) {
   std::vector<char*> args;
   bool large = false;
@@ -332,6 +522,9 @@ int main(int argc, char** argv) {
   }
   if (large) {
     benchmark::RegisterBenchmark("BM_RouteFlowsheet", BM_RouteFlowsheet)
+        ->Arg(3000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RouteLaidOut", BM_RouteLaidOut)
         ->Arg(3000)
         ->Unit(benchmark::kMillisecond);
   }
