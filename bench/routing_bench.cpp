@@ -500,16 +500,13 @@ void BM_BendsAloneLaidOut(benchmark::State& state) {
 BENCHMARK(BM_RouteFlowsheet)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteLaidOut)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BendsAlone)->Arg(10)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BendsAloneLaidOut)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(300)
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BendsAloneLaidOut)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// --large adds the 3,000-block scenes; the synthetic one takes tens of seconds.
+// --large adds the 3,000-block scenes (the synthetic one takes tens of seconds) and the lines of
+// the 1,000-block laid-out scene routed one at a time (a fresh area of a tall drawing for each
+// line: tens of seconds).
 int main(int argc, char** argv) {
   std::vector<char*> args;
   bool large = false;
@@ -526,6 +523,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_RouteLaidOut", BM_RouteLaidOut)
         ->Arg(3000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BendsAloneLaidOut", BM_BendsAloneLaidOut)
+        ->Arg(1000)
         ->Unit(benchmark::kMillisecond);
   }
   int count = static_cast<int>(args.size());
