@@ -457,8 +457,7 @@ void BM_RouteFlowsheet(benchmark::State& state) {
 
 // The laid-out scene of the generated flowsheet of range(0) blocks (seed 7 + blocks, as
 // gen_flowsheet --seed takes it). `blocks` counts the rectangles entered, which leaves out the
-// generator's unconnected blocks and calculators; `skipped_*` count the streams the store does
-// not route.
+// generator's unconnected blocks; `skipped_*` count the streams the store does not route.
 void BM_RouteLaidOut(benchmark::State& state) {
   const Scene& sc = CachedLaidOutScene(static_cast<int>(state.range(0)));
   if (sc.blocks.empty()) {
