@@ -1385,6 +1385,51 @@ void Router::Nudge(const End& s, const End& t, std::vector<Pt>& path) {
     }
     if (!moved) break;
   }
+  // A segment that cannot move as a whole (a neighbour held by an earlier line, as a stub
+  // between two blocks whose facing ports leave a narrow gap) but is shared over part of its
+  // length only: it jogs aside in its free part and the shared part moves.
+  auto splitInside = [&](size_t k) {
+    const Pt p = path[k], q = path[k + 1];
+    const int d = SegmentDir(p, q);
+    const int64_t len = Len(p, q);
+    auto at = [&](Pt from, int dir, int64_t j) {
+      return Pt{from.x + DirDx(dir) * static_cast<int>(j),
+                from.y + DirDy(dir) * static_cast<int>(j)};
+    };
+    for (bool head : {true, false}) {
+      // Free length from this end: the longest stretch from it that shares nothing.
+      const Pt from = head ? p : q;
+      const int dir = head ? d : Opposite(d);
+      int64_t lo = 0, hi = len;
+      while (lo < hi) {
+        const int64_t mid = (lo + hi + 1) / 2;
+        if (SegmentShared(from, at(from, dir, mid))) {
+          hi = mid - 1;
+        } else {
+          lo = mid;
+        }
+      }
+      const int64_t freeLen = lo;
+      if (freeLen < 2 || freeLen >= len) continue;
+      // The jog a spacing short of the shared stretch, else half way, else as near the end.
+      for (int64_t j : {freeLen - spacing_, freeLen / 2, int64_t{1}, freeLen - 1}) {
+        if (j < 1 || j >= freeLen) continue;
+        const Pt m = at(from, dir, j);
+        std::vector<Pt> cand = path;
+        cand.insert(cand.begin() + static_cast<std::ptrdiff_t>(k) + 1, {m, m});
+        if (move(cand, head ? k + 2 : k)) {
+          path.swap(cand);
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (size_t k = 0; k + 1 < path.size(); ++k) {
+    if (k == 0 && s.kind != kEdgeEnd) continue;
+    if (k + 2 == path.size() && t.kind != kEdgeEnd) continue;
+    if (path[k] != path[k + 1] && SegmentShared(path[k], path[k + 1]) && splitInside(k)) k += 2;
+  }
   SimplifyPath(path);
 }
 

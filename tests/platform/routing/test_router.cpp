@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -474,3 +476,72 @@ TEST_P(RouterWallHeight, FeedFindsTheOneOpeningOfAWallAcrossTheDrawing) {
 
 // 1,000 units: the finest raster; 80,000: twice as coarse; 400,000: three times.
 INSTANTIATE_TEST_SUITE_P(Heights, RouterWallHeight, ::testing::Values(1000, 80000, 400000));
+
+// Two blocks one above the other with a gap of 10 units, ports facing each other across it at
+// one x: the gap holds three rows clear of both blocks. Found on a laid-out flowsheet: the line
+// from the upper block's bottom port turns at the stub tip of the lower block's top port and
+// takes that row to the right edge, the line from the lower block's other top port takes it
+// to the left, and a line along the row nearest the upper block passes the gap. The last
+// line, from the port under the first, can only leave its stub tip to the left, then jog one
+// unit up into the middle row before the other line's stretch. Mirrored either way, the same.
+struct NarrowGapCase {
+  const char* name;
+  bool mirrorX;
+  bool mirrorY;
+};
+
+void PrintTo(const NarrowGapCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RouterNarrowGap : public ::testing::TestWithParam<NarrowGapCase> {};
+
+TEST_P(RouterNarrowGap, PortUnderAnEarlierLinesCornerJogsIntoTheFreeRow) {
+  constexpr int kWidth = 800, kHeight = 300;
+  const NarrowGapCase& c = GetParam();
+  auto fx = [&](int x, int y) {
+    if (!c.mirrorX) return x;
+    if (y == kE) return x == 1 ? kWidth - 2 : 1;
+    return kWidth - 1 - x;
+  };
+  auto fy = [&](int y) { return c.mirrorY && y != kE ? kHeight - 1 - y : y; };
+  auto rect = [&](int x0, int x1, int y0, int y1) {
+    return Rect{std::min(fx(x0, 0), fx(x1, 0)), std::max(fx(x0, 0), fx(x1, 0)),
+                std::min(fy(y0), fy(y1)), std::max(fy(y0), fy(y1))};
+  };
+  auto ends = [&](int x1, int y1, int x2, int y2) {
+    return StreamEnds{fx(x1, y1), fy(y1), fx(x2, y2), fy(y2)};
+  };
+  const std::vector<Rect> rects = {rect(40, 80, 85, 115), rect(448, 472, 130, 170),
+                                   rect(440, 480, 180, 220), rect(203, 237, 50, 150),
+                                   rect(440, 480, 35, 65)};
+  const std::vector<StreamEnds> streams = {
+      ends(80, 104, kWidth - 2, kE),   // passes the gap on the row nearest the upper block
+      ends(452, 180, 203, 118),        // lower block, top port: left along its stub tip's row
+      ends(460, 170, kWidth - 2, kE),  // upper block, bottom port: right along the same row
+      ends(460, 180, kWidth - 2, kE)};
+  auto out = RouteAll(kWidth, kHeight, rects, streams);
+  // The scene is what it is meant to be: the third line turns at the last line's stub tip.
+  const Point tip{fx(460, 0), fy(176)};
+  const auto& third = out.scene.paths[2].vertices;
+  ASSERT_GE(third.size(), 3u);
+  EXPECT_EQ(third[1].x, tip.x);
+  EXPECT_EQ(third[1].y, tip.y);
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_EQ(out.status[i], RoutingArea::ROUTE_CLEAR) << "line " << i;
+  const auto r = geomcheck::Check(out.scene);
+  ExpectClean(r);
+  // The last line runs in the middle row of the gap, one unit beyond its stub tip.
+  bool middleRow = false;
+  const auto& v = out.scene.paths[3].vertices;
+  for (size_t k = 1; k < v.size(); ++k) middleRow |= v[k].y == v[k - 1].y && v[k].y == fy(175);
+  EXPECT_TRUE(middleRow) << geomcheck::ReportText(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mirrors, RouterNarrowGap,
+                         ::testing::Values(NarrowGapCase{"AsFound", false, false},
+                                           NarrowGapCase{"MirrorX", true, false},
+                                           NarrowGapCase{"MirrorY", false, true}),
+                         [](const ::testing::TestParamInfo<NarrowGapCase>& info) {
+                           return info.param.name;
+                         });
