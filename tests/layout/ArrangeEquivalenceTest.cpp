@@ -149,6 +149,83 @@ INSTANTIATE_TEST_SUITE_P(DeepColumns, TowerChainTest,
                          ::testing::Values(ChainCase{1, false}, ChainCase{4, true},
                                            ChainCase{40, false}, ChainCase{90, true}));
 
+// Node j's first outlet x reaches its second outlet y through a chain, so y's slot only opens a
+// row; swapping the two moves y's block out of x's block to j's column. The fast search scores
+// such a trial from the kept pass; the variants put a column tower or a pumparound at y, link
+// y's block back to j, place a tower in x's chain (a tower of six outlets lies lower than the
+// rest of the block before y, and links to the blocks of its other outlets, placed after y's)
+// and reach past the column and row limits.
+struct SiblingCase {
+  int xChain;        // nodes from x to y's parent
+  int yChain;        // nodes of y's block after y
+  int yType;         // block type of y
+  bool backLink;     // the end of y's block links back to j
+  int towerInX;      // outlets of a column tower in the middle of x's chain, 0 for none
+  bool tightLimits;  // row limit 8, column limit 5
+};
+
+TestGraph SiblingInside(const SiblingCase& c) {
+  const int R = LINK_RIGHT_EDGE;
+  const int j = 1;
+  const int x = 2;
+  const int parentOfY = x + c.xChain - 1;
+  const int y = parentOfY + 1;
+  const int yEnd = y + c.yChain;
+  const int other = yEnd + 1;
+  TestGraph g;
+  g.outs.assign(other + 1, {});
+  g.outs[0] = {j};
+  g.outs[j] = {x, y, R};
+  for (int v = x; v < parentOfY; ++v) g.outs[v] = {v + 1};
+  g.outs[parentOfY] = {y, other};
+  for (int v = y; v < yEnd; ++v) g.outs[v] = {v + 1, R};
+  g.outs[yEnd] = c.backLink ? std::vector<int>{R, j} : std::vector<int>{R};
+  g.outs[other] = {R};
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  g.types[y] = c.yType;
+  if (c.towerInX > 0 && c.xChain >= 3) {
+    const int tower = x + c.xChain / 2;
+    g.types[tower] = LAYOUT_TOWER1;
+    for (int i = 1; i < c.towerInX; ++i) {
+      g.outs[tower].push_back(static_cast<int>(g.outs.size()));
+      g.outs.push_back({R});
+      g.types.push_back(BLOCK_SIMPLE);
+    }
+  }
+  return g;
+}
+
+class SiblingInsideTest : public ::testing::TestWithParam<SiblingCase> {};
+
+TEST_P(SiblingInsideTest, MovedBlockScoresAsItsPass) {
+  const SiblingCase& c = GetParam();
+  const TestGraph g = SiblingInside(c);
+  ExpectSameOutcome(g, c.tightLimits);
+  BlockGList list;
+  LoadGraph(list, g);
+  if (c.tightLimits) {
+    list.rowLimit = 8;
+    list.columnLimit = 5;
+  }
+  SearchStats stats;
+  ArrangeFastChecked(list, &stats);
+  EXPECT_GT(stats.nestedMoves, 0);
+  EXPECT_EQ(stats.nestedMismatches, 0) << "of " << stats.nestedMoves;
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotPairs, SiblingInsideTest,
+                         ::testing::Values(SiblingCase{1, 0, BLOCK_SIMPLE, false, 0, false},
+                                           SiblingCase{3, 2, BLOCK_SIMPLE, false, 0, false},
+                                           SiblingCase{3, 2, BLOCK_SIMPLE, true, 0, false},
+                                           SiblingCase{4, 3, LAYOUT_TOWER1, false, 0, false},
+                                           SiblingCase{4, 3, LAYOUT_PUMPAROUND, true, 0, false},
+                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 1, false},
+                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 6, false},
+                                           SiblingCase{7, 3, BLOCK_SIMPLE, true, 8, false},
+                                           SiblingCase{6, 12, BLOCK_SIMPLE, true, 0, true},
+                                           SiblingCase{9, 4, LAYOUT_TOWER1, true, 0, true},
+                                           SiblingCase{45, 30, BLOCK_SIMPLE, true, 0, false}));
+
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the
@@ -171,6 +248,7 @@ TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
   EXPECT_EQ(stats.summedMismatches, 0) << "of " << stats.summedBaseRuns << " summed runs";
   EXPECT_EQ(stats.blockSizeMismatches, 0);
   EXPECT_EQ(stats.linkCountMismatches, 0);
+  EXPECT_EQ(stats.nestedMismatches, 0) << "of " << stats.nestedMoves << " moved blocks";
   // Trials scored as exchanges and edge shifts: the kept ones move nodes without a new pass.
   EXPECT_GT(stats.exchanges, 0);
   EXPECT_GT(stats.edgeShifts, 0);
@@ -184,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(GeneratedFlowsheets, SummedRunTest,
 
 TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
   int64_t summed = 0;
+  int64_t nested = 0;
   for (int i = 0; i < kGraphs; ++i) {
     BlockGList list;
     LoadGraph(list, GenerateFlowsheet(SizeOf(i), SeedOf(i)));
@@ -196,9 +275,12 @@ TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
     EXPECT_EQ(stats.summedMismatches, 0) << "graph " << i;
     EXPECT_EQ(stats.blockSizeMismatches, 0) << "graph " << i;
     EXPECT_EQ(stats.linkCountMismatches, 0) << "graph " << i;
+    EXPECT_EQ(stats.nestedMismatches, 0) << "graph " << i;
     summed += stats.summedBaseRuns;
+    nested += stats.nestedMoves;
   }
   EXPECT_GT(summed, 1000);
+  EXPECT_GT(nested, 1000);
 }
 
 // The generated set must reach the shortcuts of the fast search, or the comparison above would
@@ -219,6 +301,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int lowNodes = 0;
   int nearLimit = 0;
   int keptReplays = 0;
+  int nested = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -244,6 +327,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.lowNodeTrials > 0) ++lowNodes;
     if (stats.nearLimitTrials > 0) ++nearLimit;
     if (stats.keptReplays > 0) ++keptReplays;
+    if (stats.nestedMoves > 0) ++nested;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -261,6 +345,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(nearLimit, kGraphs / 2);
   // Replays are scored without their records; a kept one is run again to record them.
   EXPECT_GT(keptReplays, kGraphs / 2);
+  EXPECT_GT(nested, kGraphs / 3);
 }
 
 }  // namespace

@@ -386,7 +386,7 @@ class FastArranger {
                 CommitExchange(s);
               } else if (edgeShift_.valid) {
                 CommitEdgeShift(s);
-              } else if (replayed && replayShift_ == 0) {
+              } else if (replayed && replayShift_ == 0 && !nestedValid_) {
                 ++st.keptReplays;
                 CommitReplay(j, replayFrom_, replayTo_, s);
               } else {
@@ -929,6 +929,7 @@ class FastArranger {
     int64_t s = 0;
     exchange_.valid = false;
     edgeShift_.valid = false;
+    nestedValid_ = false;
     const bool ok = ReplayPair(j, k, s, st);
     return Finish(ok, s, st, replayed);
   }
@@ -1406,6 +1407,12 @@ class FastArranger {
       ++st.edgeShifts;
       return true;
     }
+    if (IsNested(j, k, at) && TryNested(j, k, at, score)) {
+      ++st.nestedMoves;
+      replayShift_ = 0;
+      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.nestedMismatches;
+      return true;
+    }
     // The base pass ran these two slots in the other order. Their events are the two links
     // and the loops of the nodes they placed, which fill one range of placement positions.
     std::swap(out_[b + k], out_[b + k + 1]);
@@ -1845,6 +1852,260 @@ class FastArranger {
     int from = 0;  // placement position from which the pass moves
   };
   EdgeShift edgeShift_;
+
+  // Trials that move a block out of its sibling's block. The base pass followed x at slot k + 1
+  // (now y first), and x's block reached and placed y, so y's slot only opened a row. Swapped,
+  // y places its own block first, at j's child column, and x's block follows without it: the
+  // link that placed y now opens a row instead. When y's block has no link into the nodes x's
+  // block placed before it, and nothing of x's block follows a link into y's block before y is
+  // placed, every event keeps its kind and order within each part: y's block moves by a
+  // constant number of columns and rows, x's block before y by the rows of y's block, x's block
+  // after y by one row, and the pass after the two slots is unchanged. The nodes of y's block
+  // are visited for their own terms and their links to the rest; every other link is scored
+  // from the index, as for an exchange.
+
+  // The shift of node v's column and row in the trial of nested_.
+  struct Shift {
+    int col;
+    int row;
+  };
+  Shift NestedShift(int v) const {
+    const int r = rank_[v];
+    if (r < nested_.a || r >= nested_.e) return Shift{0, 0};
+    if (r < nested_.b1) return Shift{0, static_cast<int>(nested_.rowsY)};
+    if (r < nested_.b2) return Shift{nested_.colY, static_cast<int>(nested_.rowY)};
+    return Shift{0, 1};
+  }
+
+  // Row of v when the base pass scores a link at tick t: a node placed by that link, or a
+  // single-outlet node whose loop is open, has not yet followed its outlet down.
+  int RowAtTick(int v, uint32_t t) const {
+    const Pass& B = base_;
+    const bool early =
+        B.placedTick[v] == t + 1 || (NumOuts(v) == 1 && B.placedTick[v] < t && loopEnd_[v] >= t);
+    return early ? rowAtPlace_[v] : B.row[v];
+  }
+
+  // The change of the score of link p -> c, followed at tick t of the base pass, in the trial
+  // of nested_; newChildRow, when not INT_MIN, is the child's row in the trial.
+  int64_t NestedLinkChange(int p, int c, uint32_t t, int newChildRow = INT_MIN) const {
+    const Pass& B = base_;
+    const Shift sp = NestedShift(p);
+    const Shift sc = NestedShift(c);
+    const int rp = RowAtTick(p, t);
+    const int rc = RowAtTick(c, t);
+    const int rcNew = newChildRow == INT_MIN ? rc + sc.row : newChildRow;
+    return LinkScore(B.col[p] + sp.col, rp + sp.row, p == 0, B.col[c] + sc.col, rcNew) -
+           LinkScore(B.col[p], rp, p == 0, B.col[c], rc);
+  }
+
+  // Whether the trial that swapped slots k and k + 1 of node j moves y's block out of x's.
+  bool IsNested(int j, int k, const SlotStart& at) const {
+    const Pass& B = base_;
+    const int sy = begin_[j] + k;  // y now first; the base pass followed x first
+    const int x = out_[sy + 1];
+    const int y = out_[sy];
+    if (static_cast<unsigned>(x - 1) >= static_cast<unsigned>(n_ - 1) ||
+        static_cast<unsigned>(y - 1) >= static_cast<unsigned>(n_ - 1) || x == y) {
+      return false;
+    }
+    if (!B.Placed(x) || B.placedTick[x] != at.tick + 2 || parent_[x] != j) return false;
+    return B.Placed(y) && B.placedTick[y] > B.placedTick[x] && B.placedTick[y] <= loopEnd_[x];
+  }
+
+  // Scores the trial IsNested accepts when the conditions above hold.
+  bool TryNested(int j, int k, const SlotStart& at, int64_t& score) {
+    const Pass& B = base_;
+    const int sy = begin_[j] + k;
+    const int sx = sy + 1;
+    const int x = out_[sx];
+    const int y = out_[sy];
+    if (passive_[sx] || passive_[sy]) return false;
+    if (kind_[x] == KIND_TOWER2 || kind_[y] == KIND_TOWER2) return false;
+    if (!indexValid_) BuildIndex();
+    CheckPosition(j, at);
+    const int a = at.pos;
+    const int e = a + blockSize_[x];
+    const int b1 = rank_[y];
+    const int b2 = b1 + blockSize_[y];
+    if (rank_[x] != a || b1 <= a || b2 > e) return false;
+    const int pY = parent_[y];
+    const int64_t r0 = at.rows;
+    const int64_t rowsAtY = rowsAtStart_[y];
+    const int64_t rowsY = rowsAtEnd_[y] + RowsOf(y) - rowsAtY;
+    const int64_t rowsEnd = rowsAtEnd_[x] + RowsOf(x) + 1;
+    const NodeInfo& ji = info_[j];
+    const NodeInfo& pi = info_[pY];
+    nested_ =
+        Nested{a,
+               b1,
+               b2,
+               e,
+               rowsY,
+               r0 - rowsAtY,
+               (B.col[j] + ji.colShift + ji.colStep) - (B.col[pY] + pi.colShift + pi.colStep)};
+    // Every link between x's block before y and the rest keeps the side it lies on, but for
+    // the few nodes there lying lower (scored one by one), and so does every link between x's
+    // block after y and the nodes placed after the two slots.
+    const int64_t bound1 = rowsAtY + std::min<int64_t>(1, rowsY);
+    const int max1 = rowMax_.Max(a, b1);
+    lowInX_.clear();
+    if (max1 > bound1 && !rowMax_.Above(a, b1, bound1, MAX_LOW_NODES, lowInX_)) return false;
+    const int64_t max2 = b2 < e ? rowMax_.Max(b2, e) : INT_MIN;
+    if (b2 < e && max2 + 1 > rowsEnd) return false;
+    // Row overflow of the parents in x's block: by the shift when all lie beyond the limit,
+    // none when all stay within it.
+    int64_t overflowWeight = 0;
+    if (r0 >= rowLimit_) {
+      overflowWeight = WEIGHT_OVERFLOW;
+    } else if (max1 + rowsY > rowLimit_ || (b2 < e && max2 + 1 > rowLimit_)) {
+      return false;
+    }
+    if (!FindLowNodes(a, r0)) return false;
+
+    // The links at y's block, scored one by one; the index counts them too, in the spans and
+    // in the scored links out of the parents in x's block, so they are taken out there.
+    int64_t spansA = spansBefore_[a];
+    int64_t spansB = spansBefore_[b1];
+    int64_t spansE = spansBefore_[e];
+    int64_t links1 = linksBefore_[b1] - linksBefore_[a];
+    int64_t links2 = linksBefore_[e] - linksBefore_[b2];
+    int64_t delta = 0;
+    auto leaveOut = [&](int p, int c) {
+      const int rp = rank_[p];
+      if (p != 0 && c != p) {
+        const int lo = std::min(rp, rank_[c]);
+        const int hi = std::max(rp, rank_[c]);
+        if (lo < a && a <= hi) --spansA;
+        if (lo < b1 && b1 <= hi) --spansB;
+        if (lo < e && e <= hi) --spansE;
+      }
+      if (p != 0 && rp >= a && rp < b1) --links1;
+      if (p != 0 && rp >= b2 && rp < e) --links2;
+    };
+    const int colY = nested_.colY;
+    const int rowY = static_cast<int>(nested_.rowY);
+    // Between two nodes of y's block only the parent's own term changes, the same for each
+    // scored link out of it.
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    auto rowPart = [&](int row) {
+      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
+    };
+    const unsigned widthY = static_cast<unsigned>(b2 - b1);
+    for (int i = b1; i < b2; ++i) {
+      const int v = order_[i];
+      const int vCol = B.col[v];
+      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
+      const int64_t term =
+          colTerm[vCol + colY] - colTerm[vCol] + rowPart(vRow + rowY) - rowPart(vRow);
+      delta += linksOutOf_[v] * term;
+      bool inside = true;
+      for (int q = adjBegin_[v]; q < adjBegin_[v + 1] && inside; ++q) {
+        inside = static_cast<unsigned>(rank_[adj_[q]] - b1) < widthY;
+      }
+      if (inside) continue;
+      // The links between y's block and the rest, one by one.
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        const int c = out_[s];
+        if (c <= 0 || c >= n_) continue;
+        const int rc = rank_[c];
+        // A node of x's block placed before y would be placed by y's block.
+        if (rc >= a && rc < b1) return false;
+        if (static_cast<unsigned>(rc - b1) < widthY || ScoredChild(s) != c) continue;
+        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
+        leaveOut(v, c);
+      }
+      if (!SharedIn(v)) continue;
+      for (int q = inSlotBegin_[v]; q < inSlotBegin_[v + 1]; ++q) {
+        const int u = inSlotOwner_[q];
+        if (!B.Placed(u)) continue;
+        const int ru = rank_[u];
+        if (static_cast<unsigned>(ru - b1) < widthY) continue;  // a link out of y's block
+        const int s = inSlot_[q];
+        const uint32_t t = slotTick_[s];
+        const bool scored = ScoredChild(s) == v;
+        if (v == y && u == pY && B.placedTick[y] == t + 1) {
+          // The link that placed y now finds it placed, its loop done.
+          delta += NestedLinkChange(u, y, t, B.row[y] + rowY);
+        } else if (v == y && u == j && s == sy) {
+          // j's link to y now places it.
+          delta += NestedLinkChange(u, y, t, rowAtPlace_[y] + rowY);
+        } else if (!scored) {
+          // Followed before y was placed (a side stripper left unplaced): placed now.
+          if (ru >= a && ru < b1) return false;
+          continue;
+        } else {
+          delta += NestedLinkChange(u, v, t);
+        }
+        leaveOut(u, v);
+      }
+    }
+    // The other links: the row distance of each changes by the difference of the shifts of
+    // its two ends, which lie in order of their positions.
+    const int64_t rowsY1 = nested_.rowsY;
+    delta += WEIGHT_ROW_SHIFT * (rowsY1 * spansA + (1 - rowsY1) * spansB - spansE);
+    delta += overflowWeight * (rowsY1 * links1 + links2);
+    // Nodes placed before the slots but lower than their top: their links into x's block were
+    // counted as if they lay above.
+    auto outside = [&](int v) {
+      const int r = rank_[v];
+      return r < a || r >= e || (r >= b1 && r < b2);
+    };
+    for (int position : offenders_) {
+      const int u = order_[position];
+      if (u == 0) continue;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || outside(c)) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || outside(w)) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
+      }
+    }
+    // Nodes of x's block before y lying lower than the rest of it: their links to the nodes
+    // placed after y were counted as if they lay above.
+    for (int position : lowInX_) {
+      const int u = order_[position];
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < b2) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rowsY1) - overflowWeight * rowsY1;
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || rank_[w] < b2) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - rowsY1) -
+                 overflowWeight * shift;
+      }
+    }
+    score = baseScore_ + delta;
+    nestedValid_ = true;
+    return true;
+  }
+
+  // The trial TryNested scored last: x's block at positions [a, e), y's block [b1, b2) inside.
+  struct Nested {
+    int a = 0;
+    int b1 = 0;
+    int b2 = 0;
+    int e = 0;
+    int64_t rowsY = 0;  // rows y's block takes: x's block before y moves down by them
+    int64_t rowY = 0;   // rows y's block moves by
+    int colY = 0;       // columns y's block moves by
+  };
+  Nested nested_;
+  bool nestedValid_ = false;
+  std::vector<int> lowInX_;  // positions of x's block before y lying lower than the rest
 
   // The change of the score of link u -> w followed at tick t after the replayed slots (ending
   // at `end`), as in ShiftedRest.
