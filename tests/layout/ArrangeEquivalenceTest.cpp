@@ -210,7 +210,7 @@ TEST_P(SiblingInsideTest, MovedBlockScoresAsItsPass) {
   SearchStats stats;
   ArrangeFastChecked(list, &stats);
   EXPECT_GT(stats.nestedMoves, 0);
-  EXPECT_EQ(stats.nestedMismatches, 0) << "of " << stats.nestedMoves;
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.nestedMoves;
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotPairs, SiblingInsideTest,
@@ -225,6 +225,61 @@ INSTANTIATE_TEST_SUITE_P(SlotPairs, SiblingInsideTest,
                                            SiblingCase{6, 12, BLOCK_SIMPLE, true, 0, true},
                                            SiblingCase{9, 4, LAYOUT_TOWER1, true, 0, true},
                                            SiblingCase{45, 30, BLOCK_SIMPLE, true, 0, false}));
+
+// A single-outlet node linking to a column tower placed before it moves down by the tower's
+// row offset while its block takes one row, so it lies lower than its block's last row. Node
+// j's outlets are [tower, x, y, z] with x such a node: swapping x and y exchanges their
+// blocks, and z, placed after both, links back to x. The fast search scores that exchange
+// from the kept pass, the link from z one by one.
+struct LowNodeCase {
+  int towerOutlets;  // the tower's row offset grows with its outlets
+  int yChain;        // nodes of y's block
+  bool tightLimits;
+};
+
+TestGraph LowNodeExchange(const LowNodeCase& c) {
+  const int R = LINK_RIGHT_EDGE;
+  const int j = 1;
+  const int tower = 2;
+  const int x = 3;
+  const int y = 4;
+  const int z = y + c.yChain;
+  TestGraph g;
+  g.outs.assign(z + 1, {});
+  g.outs[0] = {j};
+  g.outs[j] = {tower, x, y, z, R};
+  g.outs[tower].assign(c.towerOutlets, R);
+  g.outs[x] = {tower};
+  for (int v = y; v + 1 < z; ++v) g.outs[v] = {v + 1, R};
+  g.outs[z - 1] = {R};
+  g.outs[z] = {x, R};
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  g.types[tower] = LAYOUT_TOWER1;
+  return g;
+}
+
+class LowNodeExchangeTest : public ::testing::TestWithParam<LowNodeCase> {};
+
+TEST_P(LowNodeExchangeTest, ExchangeScoresAsItsPass) {
+  const LowNodeCase& c = GetParam();
+  const TestGraph g = LowNodeExchange(c);
+  ExpectSameOutcome(g, c.tightLimits);
+  BlockGList list;
+  LoadGraph(list, g);
+  if (c.tightLimits) {
+    list.rowLimit = 8;
+    list.columnLimit = 5;
+  }
+  SearchStats stats;
+  ArrangeFastChecked(list, &stats);
+  EXPECT_GT(stats.exchanges, 0);
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.exchanges << " exchanges";
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotPairs, LowNodeExchangeTest,
+                         ::testing::Values(LowNodeCase{4, 1, false}, LowNodeCase{6, 1, false},
+                                           LowNodeCase{6, 3, false}, LowNodeCase{10, 2, true},
+                                           LowNodeCase{20, 4, true}));
 
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
@@ -248,7 +303,7 @@ TEST_P(SummedRunTest, SummedBaseRunsMatchTheirReplay) {
   EXPECT_EQ(stats.summedMismatches, 0) << "of " << stats.summedBaseRuns << " summed runs";
   EXPECT_EQ(stats.blockSizeMismatches, 0);
   EXPECT_EQ(stats.linkCountMismatches, 0);
-  EXPECT_EQ(stats.nestedMismatches, 0) << "of " << stats.nestedMoves << " moved blocks";
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.nestedMoves << " moved blocks";
   // Trials scored as exchanges and edge shifts: the kept ones move nodes without a new pass.
   EXPECT_GT(stats.exchanges, 0);
   EXPECT_GT(stats.edgeShifts, 0);
@@ -275,7 +330,7 @@ TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
     EXPECT_EQ(stats.summedMismatches, 0) << "graph " << i;
     EXPECT_EQ(stats.blockSizeMismatches, 0) << "graph " << i;
     EXPECT_EQ(stats.linkCountMismatches, 0) << "graph " << i;
-    EXPECT_EQ(stats.nestedMismatches, 0) << "graph " << i;
+    EXPECT_EQ(stats.indexedMismatches, 0) << "graph " << i;
     summed += stats.summedBaseRuns;
     nested += stats.nestedMoves;
   }

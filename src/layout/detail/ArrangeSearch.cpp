@@ -1401,16 +1401,18 @@ class FastArranger {
     if (TryExchange(j, k, at, score)) {
       ++st.exchanges;
       replayShift_ = 0;
+      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
     }
     if (TryEdgeShift(j, k, at, score)) {
       ++st.edgeShifts;
+      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
     }
     if (IsNested(j, k, at) && TryNested(j, k, at, score)) {
       ++st.nestedMoves;
       replayShift_ = 0;
-      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.nestedMismatches;
+      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
     }
     // The base pass ran these two slots in the other order. Their events are the two links
@@ -2258,9 +2260,12 @@ class FastArranger {
     const int64_t r0 = at.rows;
     const int64_t rx = bx.rows;
     const int64_t ry = by.rows;
-    // Every link leaving a block keeps the side it leaves on.
-    if (a < b && rowMax_.Max(a, b) > r0 + rx) return false;
-    if (b < e && rowMax_.Max(b, e) > r0 + rx + ry) return false;
+    // Every link leaving a block keeps the side it leaves on, but for the few nodes of a block
+    // lying lower than its last row, scored one by one.
+    const int maxX = a < b ? rowMax_.Max(a, b) : INT_MIN;
+    const int maxY = b < e ? rowMax_.Max(b, e) : INT_MIN;
+    const bool low = maxX > r0 + rx || maxY > r0 + rx + ry;
+    if (low && !FindLowInBlocks(a, b, e, r0 + rx, r0 + rx + ry)) return false;
     if (b > a && e > b) {
       const bool xSmaller = b - a <= e - b;
       if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) return false;
@@ -2278,7 +2283,7 @@ class FastArranger {
     if (r0 >= rowLimit_) {
       delta = WEIGHT_OVERFLOW *
               (ry * (linksBefore_[b] - linksBefore_[a]) - rx * (linksBefore_[e] - linksBefore_[b]));
-    } else if (r0 + rx + ry > rowLimit_) {
+    } else if (r0 + rx + ry > rowLimit_ || (low && (maxX + ry > rowLimit_ || maxY > rowLimit_))) {
       // (Otherwise every parent in either block lies within the limit before and after.)
       ++nearLimitTrials_;
       for (int i = a; i < b; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], ry);
@@ -2309,6 +2314,7 @@ class FastArranger {
                  WEIGHT_ROW_SHIFT * shift;
       }
     }
+    if (low) delta += LowInBlocksChange();
     score = baseScore_ + delta;
     return true;
   }
@@ -2332,6 +2338,45 @@ class FastArranger {
     return LinkScore(B.col[p], static_cast<int>(rp + shiftOf(p)), p == 0, B.col[c],
                      static_cast<int>(rc + shiftOf(c))) -
            LinkScore(B.col[p], rp, p == 0, B.col[c], rc);
+  }
+
+  // Collects in lowInBlocks_ the positions of the blocks of an exchange, x's at [a, b) and y's
+  // at [b, e), lying lower than rows xEnd and yEnd; false when there are too many to score
+  // one by one.
+  bool FindLowInBlocks(int a, int b, int e, int64_t xEnd, int64_t yEnd) {
+    lowInBlocks_.clear();
+    return rowMax_.Above(a, b, xEnd, MAX_LOW_NODES, lowInBlocks_) &&
+           rowMax_.Above(b, e, yEnd, MAX_LOW_NODES, lowInBlocks_);
+  }
+
+  // What the exchange of exchange_ changes beyond the counts of TryExchange for the links
+  // between the nodes of lowInBlocks_ and the nodes placed after the blocks: those were counted
+  // as if the block's node lay above the later one.
+  int64_t LowInBlocksChange() const {
+    const Pass& B = base_;
+    const Exchange& x = exchange_;
+    int64_t delta = 0;
+    for (int position : lowInBlocks_) {
+      const int u = order_[position];
+      const int64_t shift = position < x.b ? x.ry : -x.rx;
+      // The parent's overflow was counted exactly, as for every link out of the blocks.
+      const int64_t r = RowKey(u);
+      const int64_t overflow = WEIGHT_OVERFLOW * (std::max<int64_t>(r + shift - rowLimit_, 0) -
+                                                  std::max<int64_t>(r - rowLimit_, 0));
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < x.e) continue;
+        delta += ExchangeLinkChange(u, c, slotTick_[s]) - overflow + WEIGHT_ROW_SHIFT * shift;
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || rank_[w] < x.e) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        delta += ExchangeLinkChange(w, u, slotTick_[s]) + WEIGHT_ROW_SHIFT * shift;
+      }
+    }
+    return delta;
   }
 
   // Makes the kept exchange the base pass.
@@ -2392,6 +2437,7 @@ class FastArranger {
     uint32_t ty = 0;
   };
   Exchange exchange_;
+  std::vector<int> lowInBlocks_;  // positions of the exchanged blocks lying lower than their end
 
   // Nodes scored one by one in FastShiftedRest before it gives up.
   static constexpr size_t MAX_LOW_NODES = 32;
@@ -2404,7 +2450,7 @@ class FastArranger {
   std::vector<int64_t> linksBefore_;
   std::vector<int64_t> spanEnds_;
   std::vector<int64_t> spansBefore_;
-  RankSums linksByRow_;  // scored links out of each node, by the row they are scored at
+  RankSums linksByRow_;              // scored links out of each node, by the row they are scored at
   std::vector<int64_t> linksOutOf_;  // per node: its scored links as the index holds them
   std::vector<int> oldKeys_;         // NoteRowKeys' row keys
   int rowKeys_ = 0;
@@ -2456,7 +2502,7 @@ class FastArranger {
   // Per placement position (and one past the last): the first position from there on whose
   // node has more than one link into it, order_.size() when none.
   std::vector<int> nextShared_;
-  std::vector<int> rank_;    // index in order_
+  std::vector<int> rank_;  // index in order_
   // Nodes placed from the start to the end of the node's loop, the node included. Kept
   // exchanges and edge shifts move whole loops, so only a kept replay changes them.
   std::vector<int> blockSize_;

@@ -21,7 +21,8 @@ struct SearchStats {
   int64_t exchanges = 0;            // trials scored as an exchange of two blocks
   int64_t edgeShifts = 0;           // trials scored as a one-row shift of the rest of the pass
   int64_t nestedMoves = 0;          // trials scored as moving a block out of its sibling's block
-  int64_t nestedMismatches = 0;     // checking search only: of those, scores a pass contradicts
+  int64_t indexedMismatches = 0;    // checking search only: trials scored from the kept pass's
+                                    // index (the three above) whose score a pass contradicts
   int64_t lowNodeTrials = 0;        // index-scored trials with nodes lower than the moved ones
   int64_t nearLimitTrials = 0;      // index-scored trials whose overflow was summed near the limit
   int64_t summedBaseRuns = 0;       // base runs of two outlets summed from per-node scores
@@ -48,8 +49,9 @@ BLOCKFLOW_API void ArrangeFast(BlockGList& list, SearchStats* stats);
 // scores and counts in summedMismatches the ones whose ticks, rows or score differ, and counts
 // in blockSizeMismatches the kept block sizes and slot positions that a search of the placement
 // order contradicts, in linkCountMismatches the kept counts of scored links out of a node that a
-// count contradicts, and in nestedMismatches the trials scored as moving a block out of its
-// sibling's block whose score a whole pass contradicts. For tests.
+// count contradicts, and in indexedMismatches the trials scored from the index of the kept pass
+// (exchanges, edge shifts, blocks moved out of their sibling's) whose score a whole pass
+// contradicts. For tests.
 BLOCKFLOW_API void ArrangeFastChecked(BlockGList& list, SearchStats* stats);
 
 }  // namespace layout::detail
