@@ -281,6 +281,106 @@ INSTANTIATE_TEST_SUITE_P(SlotPairs, LowNodeExchangeTest,
                                            LowNodeCase{6, 3, false}, LowNodeCase{10, 2, true},
                                            LowNodeCase{20, 4, true}));
 
+// Node j's outlets x and y place sibling blocks, and a node q of y's block links back to X1,
+// a node deep in x's block. Swapping x and y lets q place X1's block inside y's; the fast
+// search scores that from the kept pass. The variants make X1 a column tower or a pumparound,
+// give q one outlet or a second one back to j, put a column tower before q (its nodes then lie
+// lower than the rest of y's block before q), link X1's block back to j and reach past the
+// limits.
+struct BackLinkCase {
+  int xChain;        // nodes of x's block before X1
+  int x1Chain;       // nodes of X1's block after X1
+  int yChain;        // nodes of y's block before q
+  int x1Type;        // block type of X1
+  bool qSingle;      // q's only outlet is X1
+  bool qLinksToJ;    // q's second outlet is j
+  int yTower;        // outlets of a column tower placing q, 0 for none
+  bool x1BackLink;   // the end of X1's block links back to j
+  bool tightLimits;  // row limit 8, column limit 5
+};
+
+TestGraph BackLink(const BackLinkCase& c) {
+  const int R = LINK_RIGHT_EDGE;
+  TestGraph g;
+  auto add = [&](std::vector<int> outs) {
+    g.outs.push_back(std::move(outs));
+    return static_cast<int>(g.outs.size()) - 1;
+  };
+  add({1});
+  const int j = add({});
+  // x's block: a chain to X1's parent, which also feeds a node placed after X1's block.
+  const int x = static_cast<int>(g.outs.size());
+  for (int i = 0; i + 1 < c.xChain; ++i) add({x + i + 1});
+  const int parentOfX1 = add({});
+  const int x1 = add({});
+  for (int i = 0; i < c.x1Chain; ++i) add({});
+  const int x1End = static_cast<int>(g.outs.size()) - 1;
+  for (int v = x1; v < x1End; ++v) g.outs[v] = {v + 1, R};
+  g.outs[x1End] = c.x1BackLink ? std::vector<int>{R, j} : std::vector<int>{R};
+  const int afterX1 = add({R});
+  g.outs[parentOfX1] = {x1, afterX1};
+  // y's block: a chain to q, which links back to X1.
+  const int y = static_cast<int>(g.outs.size());
+  for (int i = 0; i < c.yChain; ++i) add({y + i + 1, R});
+  const int q = add({});
+  const int afterQ = add({R});
+  g.outs[q] = c.qSingle     ? std::vector<int>{x1}
+              : c.qLinksToJ ? std::vector<int>{x1, j}
+                            : std::vector<int>{x1, afterQ};
+  g.outs[j] = {x, y, R};
+  if (c.qSingle || c.qLinksToJ) g.outs[j].push_back(afterQ);
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  g.types[x1] = c.x1Type;
+  if (c.yTower > 0 && c.yChain > 0) {
+    const int tower = q - 1;
+    g.types[tower] = LAYOUT_TOWER1;
+    g.outs[tower] = {q};
+    for (int i = 1; i < c.yTower; ++i) {
+      g.outs[tower].push_back(static_cast<int>(g.outs.size()));
+      g.outs.push_back({R});
+      g.types.push_back(BLOCK_SIMPLE);
+    }
+  }
+  return g;
+}
+
+class BackLinkTest : public ::testing::TestWithParam<BackLinkCase> {};
+
+TEST_P(BackLinkTest, MovedBlockScoresAsItsPass) {
+  const BackLinkCase& c = GetParam();
+  const TestGraph g = BackLink(c);
+  ExpectSameOutcome(g, c.tightLimits);
+  BlockGList list;
+  LoadGraph(list, g);
+  if (c.tightLimits) {
+    list.rowLimit = 8;
+    list.columnLimit = 5;
+  }
+  SearchStats stats;
+  ArrangeFastChecked(list, &stats);
+  // A tower placing q can lie lower than the nodes y's block places after q's link; such a
+  // trial is replayed, and this checks that it is.
+  if (c.yTower == 0) {
+    EXPECT_GT(stats.backLinkMoves, 0);
+  }
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.backLinkMoves;
+  EXPECT_EQ(stats.blockSizeMismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlotPairs, BackLinkTest,
+    ::testing::Values(BackLinkCase{1, 0, 0, BLOCK_SIMPLE, false, false, 0, false, false},
+                      BackLinkCase{2, 1, 1, BLOCK_SIMPLE, false, false, 0, false, false},
+                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, true, false, 0, false, false},
+                      BackLinkCase{3, 2, 1, BLOCK_SIMPLE, false, false, 0, true, false},
+                      BackLinkCase{2, 2, 1, BLOCK_SIMPLE, false, true, 0, false, false},
+                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, false, false, 6, false, false},
+                      BackLinkCase{3, 2, 3, LAYOUT_TOWER1, true, false, 8, true, false},
+                      BackLinkCase{2, 3, 2, LAYOUT_PUMPAROUND, true, false, 0, true, false},
+                      BackLinkCase{4, 6, 3, BLOCK_SIMPLE, false, false, 0, true, true},
+                      BackLinkCase{6, 4, 5, LAYOUT_TOWER1, true, false, 0, true, true},
+                      BackLinkCase{30, 20, 25, BLOCK_SIMPLE, false, true, 0, true, false}));
+
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the
@@ -357,6 +457,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int nearLimit = 0;
   int keptReplays = 0;
   int nested = 0;
+  int backLinks = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -383,6 +484,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.nearLimitTrials > 0) ++nearLimit;
     if (stats.keptReplays > 0) ++keptReplays;
     if (stats.nestedMoves > 0) ++nested;
+    if (stats.backLinkMoves > 0) ++backLinks;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -401,6 +503,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   // Replays are scored without their records; a kept one is run again to record them.
   EXPECT_GT(keptReplays, kGraphs / 2);
   EXPECT_GT(nested, kGraphs / 3);
+  EXPECT_GT(backLinks, kGraphs / 2);
 }
 
 }  // namespace

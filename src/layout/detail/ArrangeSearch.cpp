@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "layout/BlockG.h"
@@ -386,7 +387,18 @@ class FastArranger {
                 CommitExchange(s);
               } else if (edgeShift_.valid) {
                 CommitEdgeShift(s);
-              } else if (replayed && replayShift_ == 0 && !nestedValid_) {
+              } else if (nestedValid_) {
+                // A kept moved block is run again to record the pass in place.
+                nestedValid_ = false;
+                int64_t again = 0;
+                if (ReplayTwoSlots(j, k, movedAt_, again, st) && replayShift_ == 0) {
+                  if (checkBaseRuns_ && again != s) ++st.indexedMismatches;
+                  ++st.keptReplays;
+                  CommitReplay(j, k, k + 2, s);
+                } else {
+                  Rebase(st);
+                }
+              } else if (replayed && replayShift_ == 0) {
                 ++st.keptReplays;
                 CommitReplay(j, replayFrom_, replayTo_, s);
               } else {
@@ -1396,7 +1408,6 @@ class FastArranger {
   // The trial that swapped slots k and k + 1 of node j's order, against the base pass.
   bool ReplayPair(int j, int k, int64_t& score, SearchStats& st) {
     if (!base_.Placed(j)) return false;
-    const int b = begin_[j];
     const SlotStart at = StartInSweep(j, k);
     if (TryExchange(j, k, at, score)) {
       ++st.exchanges;
@@ -1410,11 +1421,25 @@ class FastArranger {
       return true;
     }
     if (IsNested(j, k, at) && TryNested(j, k, at, score)) {
+      movedAt_ = at;
       ++st.nestedMoves;
       replayShift_ = 0;
       if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
     }
+    if (linked_.valid && TryBackLink(j, k, at, score)) {
+      movedAt_ = at;
+      ++st.backLinkMoves;
+      replayShift_ = 0;
+      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
+      return true;
+    }
+    return ReplayTwoSlots(j, k, at, score, st);
+  }
+
+  // The trial that swapped slots k and k + 1 of node j, replayed from `at`.
+  bool ReplayTwoSlots(int j, int k, const SlotStart& at, int64_t& score, SearchStats& st) {
+    const int b = begin_[j];
     // The base pass ran these two slots in the other order. Their events are the two links
     // and the loops of the nodes they placed, which fill one range of placement positions.
     std::swap(out_[b + k], out_[b + k + 1]);
@@ -1866,17 +1891,27 @@ class FastArranger {
   // are visited for their own terms and their links to the rest; every other link is scored
   // from the index, as for an exchange.
 
-  // The shift of node v's column and row in the trial of nested_.
+  // The shift of node v's column and row in the trial last scored by TryNested or
+  // TryBackLink: by ranges of placement positions, the nodes outside them staying.
   struct Shift {
     int col;
     int row;
   };
+  struct Zone {
+    int lo;
+    int hi;
+    Shift shift;
+  };
   Shift NestedShift(int v) const {
     const int r = rank_[v];
-    if (r < nested_.a || r >= nested_.e) return Shift{0, 0};
-    if (r < nested_.b1) return Shift{0, static_cast<int>(nested_.rowsY)};
-    if (r < nested_.b2) return Shift{nested_.colY, static_cast<int>(nested_.rowY)};
-    return Shift{0, 1};
+    for (int z = 0; z < zoneCount_; ++z) {
+      if (r >= zones_[z].lo && r < zones_[z].hi) return zones_[z].shift;
+    }
+    return Shift{0, 0};
+  }
+  void SetZones(std::initializer_list<Zone> zones) {
+    zoneCount_ = 0;
+    for (const Zone& z : zones) zones_[zoneCount_++] = z;
   }
 
   // Row of v when the base pass scores a link at tick t: a node placed by that link, or a
@@ -1946,6 +1981,9 @@ class FastArranger {
                rowsY,
                r0 - rowsAtY,
                (B.col[j] + ji.colShift + ji.colStep) - (B.col[pY] + pi.colShift + pi.colStep)};
+    SetZones({Zone{a, b1, Shift{0, static_cast<int>(rowsY)}},
+              Zone{b1, b2, Shift{nested_.colY, static_cast<int>(nested_.rowY)}},
+              Zone{b2, e, Shift{0, 1}}});
     // Every link between x's block before y and the rest keeps the side it lies on, but for
     // the few nodes there lying lower (scored one by one), and so does every link between x's
     // block after y and the nodes placed after the two slots.
@@ -2095,6 +2133,222 @@ class FastArranger {
     return true;
   }
 
+  // Trials that move part of a block into its sibling's block. The base pass placed x's block
+  // and then y's, and one link of y's block, out of node q, reached a node X1 of x's block.
+  // Swapped, y's block runs first and q's link places X1's block (X1 and the nodes its loop
+  // placed) there, at q's child column; x's block follows without it, the link that placed
+  // X1 now opening a row. When no other link joins the two blocks, X1's block links to nothing
+  // x's block placed before it, and nothing follows a link into X1's block before X1 is placed,
+  // every event keeps its kind and order within each part, each part moving by a constant
+  // number of rows (X1's block also by columns), and nothing after the two slots moves. It is
+  // scored as TryNested scores its trial.
+  bool TryBackLink(int j, int k, const SlotStart& at, int64_t& score) {
+    const Pass& B = base_;
+    const int sy = begin_[j] + k;  // y now first; the base pass followed x first
+    const int sx = sy + 1;
+    const int x = out_[sx];
+    const int y = out_[sy];
+    const int a = linked_.a;
+    const int b = linked_.b;
+    const int e = linked_.e;
+    const int64_t r0 = at.rows;
+    const int64_t rx = linked_.rx;
+    const int64_t ry = linked_.ry;
+    linked_.valid = false;
+    if (passive_[sx] || passive_[sy] || order_[a] != x || order_[b] != y) return false;
+    // The links between the two blocks end at nodes with more than one link into them: only
+    // one, out of y's block, may join them.
+    int x1 = -1;
+    int q = -1;
+    int sq = -1;
+    for (int i = nextShared_[a]; i < e; i = nextShared_[i + 1]) {
+      const int w = order_[i];
+      for (int entry = inSlotBegin_[w]; entry < inSlotBegin_[w + 1]; ++entry) {
+        const int u = inSlotOwner_[entry];
+        const int ru = rank_[u];
+        if (i < b && ru >= b && ru < e) {
+          if (x1 >= 0) return false;
+          x1 = w;
+          q = u;
+          sq = inSlot_[entry];
+        } else if (i >= b && ru >= a && ru < b) {
+          return false;
+        }
+      }
+    }
+    if (x1 < 0 || x1 == x || kind_[x1] == KIND_TOWER2 || passive_[sq]) return false;
+    if (ScoredChild(sq) != x1) return false;
+    const int s1 = rank_[x1];
+    const int s2 = s1 + blockSize_[x1];
+    const int p1 = parent_[x1];
+    const uint32_t tq = slotTick_[sq];
+    const int bq = PositionAfter(b, tq);
+    const SlotStart qAt = StartOfSlot(q, sq - begin_[q]);
+    if (checkBaseRuns_ && qAt.tick + 1 != tq) ++blockSizeMismatches_;
+    const int64_t rowsAtQ = qAt.rows;
+    const int64_t rowsAtX1 = rowsAtStart_[x1];
+    const int64_t rowsX1 = rowsAtEnd_[x1] + RowsOf(x1) - rowsAtX1;
+    const int64_t ryTrial = ry + rowsX1 - 1;
+    const int rowX1 = static_cast<int>(rowsAtQ - rx - rowsAtX1);
+    const NodeInfo& qi = info_[q];
+    const NodeInfo& pi = info_[p1];
+    const int colX1 =
+        (B.col[q] + qi.colShift + qi.colStep) - (B.col[p1] + pi.colShift + pi.colStep);
+    const int64_t shiftY2 = -rx + rowsX1 - 1;
+    SetZones({Zone{a, s1, Shift{0, static_cast<int>(ryTrial)}}, Zone{s1, s2, Shift{colX1, rowX1}},
+              Zone{s2, b, Shift{0, static_cast<int>(ry)}},
+              Zone{b, bq, Shift{0, static_cast<int>(-rx)}},
+              Zone{bq, e, Shift{0, static_cast<int>(shiftY2)}}});
+    // Each part keeps the side every link to another part lies on, but for the few nodes of x's
+    // block before X1 lying lower than X1's block (scored one by one).
+    const int64_t boundXA = rowsAtX1 + std::min<int64_t>(1, rowsX1);
+    const int maxXA = rowMax_.Max(a, s1);
+    lowInX_.clear();
+    if (maxXA > boundXA && !rowMax_.Above(a, s1, boundXA, MAX_LOW_NODES, lowInX_)) return false;
+    const int maxXB = s2 < b ? rowMax_.Max(s2, b) : INT_MIN;
+    if (maxXB > r0 + rx) return false;
+    const int maxY1 = rowMax_.Max(b, bq);
+    if (maxY1 > rowsAtQ + std::min<int64_t>(1, rowsX1)) return false;
+    const int maxY2 = bq < e ? rowMax_.Max(bq, e) : INT_MIN;
+    if (maxY2 > r0 + rx + ry) return false;
+    int64_t overflowWeight = 0;
+    if (r0 >= rowLimit_) {
+      overflowWeight = WEIGHT_OVERFLOW;
+    } else if (maxXA + ryTrial > rowLimit_ || maxXB + ry > rowLimit_ || maxY1 > rowLimit_ ||
+               maxY2 > rowLimit_) {
+      return false;
+    }
+    if (!FindLowNodes(a, r0)) return false;
+
+    // The links at X1's block, scored one by one; the index counts them too, so they are taken
+    // out of its spans and of the scored links out of the moved parents.
+    int64_t spans[5] = {spansBefore_[a], spansBefore_[s1], spansBefore_[b], spansBefore_[bq],
+                        spansBefore_[e]};
+    const int cuts[5] = {a, s1, b, bq, e};
+    int64_t links[4] = {linksBefore_[s1] - linksBefore_[a], linksBefore_[b] - linksBefore_[s2],
+                        linksBefore_[bq] - linksBefore_[b], linksBefore_[e] - linksBefore_[bq]};
+    const int partLo[4] = {a, s2, b, bq};
+    const int partHi[4] = {s1, b, bq, e};
+    int64_t delta = 0;
+    auto leaveOut = [&](int p, int c) {
+      if (p == 0) return;
+      const int rp = rank_[p];
+      if (c != p) {
+        const int lo = std::min(rp, rank_[c]);
+        const int hi = std::max(rp, rank_[c]);
+        for (int i = 0; i < 5; ++i) {
+          if (lo < cuts[i] && cuts[i] <= hi) --spans[i];
+        }
+      }
+      for (int i = 0; i < 4; ++i) {
+        if (rp >= partLo[i] && rp < partHi[i]) --links[i];
+      }
+    };
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    auto rowPart = [&](int row) {
+      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
+    };
+    const unsigned width = static_cast<unsigned>(s2 - s1);
+    for (int i = s1; i < s2; ++i) {
+      const int v = order_[i];
+      const int vCol = B.col[v];
+      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
+      const int64_t term =
+          colTerm[vCol + colX1] - colTerm[vCol] + rowPart(vRow + rowX1) - rowPart(vRow);
+      delta += linksOutOf_[v] * term;
+      bool inside = true;
+      for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
+        inside = static_cast<unsigned>(rank_[adj_[n]] - s1) < width;
+      }
+      if (inside) continue;
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        const int c = out_[s];
+        if (c <= 0 || c >= n_) continue;
+        const int rc = rank_[c];
+        // A node of x's block placed before X1 would be placed by X1's block.
+        if (rc >= a && rc < s1) return false;
+        if (static_cast<unsigned>(rc - s1) < width || ScoredChild(s) != c) continue;
+        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
+        leaveOut(v, c);
+      }
+      if (!SharedIn(v)) continue;
+      for (int entry = inSlotBegin_[v]; entry < inSlotBegin_[v + 1]; ++entry) {
+        const int u = inSlotOwner_[entry];
+        if (!B.Placed(u)) continue;
+        const int ru = rank_[u];
+        if (static_cast<unsigned>(ru - s1) < width) continue;  // a link out of X1's block
+        const int s = inSlot_[entry];
+        const uint32_t t = slotTick_[s];
+        if (v == x1 && u == p1 && B.placedTick[x1] == t + 1) {
+          // The link that placed X1 now finds it placed, its loop done.
+          delta += NestedLinkChange(u, x1, t, B.row[x1] + rowX1);
+        } else if (s == sq) {
+          // q's link to X1 now places it.
+          delta += NestedLinkChange(u, x1, t, rowAtPlace_[x1] + rowX1);
+        } else if (ScoredChild(s) != v) {
+          // Followed before X1 was placed (a side stripper left unplaced): placed now.
+          if (ru >= a && ru < e) return false;
+          continue;
+        } else {
+          delta += NestedLinkChange(u, v, t);
+        }
+        leaveOut(u, v);
+      }
+    }
+    // The other links: the row distance of each changes by the difference of the shifts of
+    // its two ends, which lie in order of their positions.
+    delta +=
+        WEIGHT_ROW_SHIFT * (ryTrial * spans[0] + (ry - ryTrial) * spans[1] + (-rx - ry) * spans[2] +
+                            (rowsX1 - 1) * spans[3] + (rx - rowsX1 + 1) * spans[4]);
+    delta +=
+        overflowWeight * (ryTrial * links[0] + ry * links[1] - rx * links[2] + shiftY2 * links[3]);
+    // Nodes placed before the slots but lower than their top, and nodes of x's block before
+    // X1 lying lower than X1's block: their links to the moved parts were counted as if they
+    // lay above.
+    auto moved = [&](int v) {
+      const int r = rank_[v];
+      return r >= a && r < e && (r < s1 || r >= s2);
+    };
+    for (int position : offenders_) {
+      const int u = order_[position];
+      if (u == 0) continue;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || !moved(c)) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
+      }
+      for (int entry = inSlotBegin_[u]; entry < inSlotBegin_[u + 1]; ++entry) {
+        const int w = inSlotOwner_[entry];
+        if (!B.Placed(w) || !moved(w)) continue;
+        const int s = inSlot_[entry];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
+      }
+    }
+    for (int position : lowInX_) {
+      const int u = order_[position];
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < s2) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - ryTrial) - overflowWeight * ryTrial;
+      }
+      for (int entry = inSlotBegin_[u]; entry < inSlotBegin_[u + 1]; ++entry) {
+        const int w = inSlotOwner_[entry];
+        if (!B.Placed(w) || rank_[w] < s2) continue;
+        const int s = inSlot_[entry];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - ryTrial) -
+                 overflowWeight * shift;
+      }
+    }
+    score = baseScore_ + delta;
+    nestedValid_ = true;
+    return true;
+  }
+
   // The trial TryNested scored last: x's block at positions [a, e), y's block [b1, b2) inside.
   struct Nested {
     int a = 0;
@@ -2106,7 +2360,10 @@ class FastArranger {
     int colY = 0;       // columns y's block moves by
   };
   Nested nested_;
-  bool nestedValid_ = false;
+  bool nestedValid_ = false;       // the last trial was scored by TryNested or TryBackLink
+  SlotStart movedAt_{0, 0, 0, 0};  // where that trial's slots start
+  Zone zones_[5] = {};
+  int zoneCount_ = 0;
   std::vector<int> lowInX_;  // positions of x's block before y lying lower than the rest
 
   // The change of the score of link u -> w followed at tick t after the replayed slots (ending
@@ -2232,6 +2489,7 @@ class FastArranger {
   // index can score it; `at` is where the base pass stands when the slots start.
   bool TryExchange(int j, int k, const SlotStart& at, int64_t& score) {
     const Pass& B = base_;
+    linked_.valid = false;
     const int sy = begin_[j] + k;  // y now first; the base pass followed x first
     const int sx = sy + 1;
     const int x = out_[sx];
@@ -2268,7 +2526,10 @@ class FastArranger {
     if (low && !FindLowInBlocks(a, b, e, r0 + rx, r0 + rx + ry)) return false;
     if (b > a && e > b) {
       const bool xSmaller = b - a <= e - b;
-      if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) return false;
+      if (xSmaller ? Linked(a, b, b, e) : Linked(b, e, a, b)) {
+        linked_ = LinkedBlocks{true, a, b, e, rx, ry};
+        return false;
+      }
     }
     if (!FindLowNodes(a, r0)) return false;
 
@@ -2437,6 +2698,16 @@ class FastArranger {
     uint32_t ty = 0;
   };
   Exchange exchange_;
+  // Two blocks TryExchange found linked: x's at [a, b), y's at [b, e), and their rows.
+  struct LinkedBlocks {
+    bool valid = false;
+    int a = 0;
+    int b = 0;
+    int e = 0;
+    int64_t rx = 0;
+    int64_t ry = 0;
+  };
+  LinkedBlocks linked_;
   std::vector<int> lowInBlocks_;  // positions of the exchanged blocks lying lower than their end
 
   // Nodes scored one by one in FastShiftedRest before it gives up.

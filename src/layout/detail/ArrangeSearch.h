@@ -21,6 +21,7 @@ struct SearchStats {
   int64_t exchanges = 0;            // trials scored as an exchange of two blocks
   int64_t edgeShifts = 0;           // trials scored as a one-row shift of the rest of the pass
   int64_t nestedMoves = 0;          // trials scored as moving a block out of its sibling's block
+  int64_t backLinkMoves = 0;        // trials scored as moving part of a block into its sibling's
   int64_t indexedMismatches = 0;    // checking search only: trials scored from the kept pass's
                                     // index (the three above) whose score a pass contradicts
   int64_t lowNodeTrials = 0;        // index-scored trials with nodes lower than the moved ones
