@@ -146,7 +146,11 @@ struct Pass {
 // largest row up to each position (which tells that those distances keep their sign; the few
 // nodes lying too low are scored link by link). A kept exchange updates the base pass and the
 // index in place; the rows of the rest of the pass after a replay that changed the row count
-// come from the same index.
+// come from the same index. Two more kinds move one part of the pass by columns as well: a
+// block that the other outlet's block placed moves out of it (TryNested), and a part of the
+// first block that the second block links back to moves into the second (TryBackLink); the
+// nodes of the moved part are visited for their own terms, and a kept trial of these kinds is
+// replayed to update the base pass.
 //
 // Passive outlets. An outlet of node f that is already placed when f's loop starts only adds
 // a row and its displacement, whatever its position: permuting such outlets among themselves
