@@ -1954,6 +1954,83 @@ class FastArranger {
     return B.Placed(y) && B.placedTick[y] > B.placedTick[x] && B.placedTick[y] <= loopEnd_[x];
   }
 
+  // A part of the placement order [lo, hi) that a trial moves by `col` columns and `row` rows,
+  // its first node `mover` placed in the base pass by `moverParent`'s link and in the trial by
+  // slot `moverSlot`. The nodes of x's block from `a` on stay where the trial leaves them.
+  struct MovedPart {
+    int lo;
+    int hi;
+    int col;
+    int row;
+    int a;
+    int stayHi;  // links followed into the part before its first node was placed, from
+                 // [a, stayHi), would be placed by it
+    int mover;
+    int moverParent;
+    int moverSlot;
+  };
+
+  // Adds to delta the change of the links at a moved part: each node's own term for its
+  // scored links, and its links to the rest one by one, which leaveOut takes out of the
+  // index's counts. False when the part would place nodes of the block it leaves.
+  template <typename LeaveOut>
+  bool MovedPartLinks(const MovedPart& m, int64_t& delta, LeaveOut leaveOut) {
+    const Pass& B = base_;
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    auto rowPart = [&](int row) {
+      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
+    };
+    const unsigned width = static_cast<unsigned>(m.hi - m.lo);
+    for (int i = m.lo; i < m.hi; ++i) {
+      const int v = order_[i];
+      const int vCol = B.col[v];
+      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
+      const int64_t term =
+          colTerm[vCol + m.col] - colTerm[vCol] + rowPart(vRow + m.row) - rowPart(vRow);
+      delta += linksOutOf_[v] * term;
+      bool inside = true;
+      for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
+        inside = static_cast<unsigned>(rank_[adj_[n]] - m.lo) < width;
+      }
+      if (inside) continue;
+      // The links between the part and the rest, one by one.
+      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+        const int c = out_[s];
+        if (c <= 0 || c >= n_) continue;
+        const int rc = rank_[c];
+        // A node of x's block placed before the part would be placed by it.
+        if (rc >= m.a && rc < m.lo) return false;
+        if (static_cast<unsigned>(rc - m.lo) < width || ScoredChild(s) != c) continue;
+        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
+        leaveOut(v, c);
+      }
+      if (!SharedIn(v)) continue;
+      for (int entry = inSlotBegin_[v]; entry < inSlotBegin_[v + 1]; ++entry) {
+        const int u = inSlotOwner_[entry];
+        if (!B.Placed(u)) continue;
+        const int ru = rank_[u];
+        if (static_cast<unsigned>(ru - m.lo) < width) continue;  // a link out of the part
+        const int s = inSlot_[entry];
+        const uint32_t t = slotTick_[s];
+        if (v == m.mover && u == m.moverParent && B.placedTick[v] == t + 1) {
+          // The link that placed the mover now finds it placed, its loop done.
+          delta += NestedLinkChange(u, v, t, B.row[v] + m.row);
+        } else if (s == m.moverSlot) {
+          // The link that places the mover in the trial (the slot holds the mover).
+          delta += NestedLinkChange(u, v, t, rowAtPlace_[v] + m.row);
+        } else if (ScoredChild(s) != v) {
+          // Followed before the mover was placed (a side stripper left unplaced): placed now.
+          if (ru >= m.a && ru < m.stayHi) return false;
+          continue;
+        } else {
+          delta += NestedLinkChange(u, v, t);
+        }
+        leaveOut(u, v);
+      }
+    }
+    return true;
+  }
+
   // Scores the trial IsNested accepts when the conditions above hold.
   bool TryNested(int j, int k, const SlotStart& at, int64_t& score) {
     const Pass& B = base_;
@@ -2031,58 +2108,8 @@ class FastArranger {
     const int rowY = static_cast<int>(nested_.rowY);
     // Between two nodes of y's block only the parent's own term changes, the same for each
     // scored link out of it.
-    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
-    auto rowPart = [&](int row) {
-      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
-    };
-    const unsigned widthY = static_cast<unsigned>(b2 - b1);
-    for (int i = b1; i < b2; ++i) {
-      const int v = order_[i];
-      const int vCol = B.col[v];
-      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
-      const int64_t term =
-          colTerm[vCol + colY] - colTerm[vCol] + rowPart(vRow + rowY) - rowPart(vRow);
-      delta += linksOutOf_[v] * term;
-      bool inside = true;
-      for (int q = adjBegin_[v]; q < adjBegin_[v + 1] && inside; ++q) {
-        inside = static_cast<unsigned>(rank_[adj_[q]] - b1) < widthY;
-      }
-      if (inside) continue;
-      // The links between y's block and the rest, one by one.
-      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
-        const int c = out_[s];
-        if (c <= 0 || c >= n_) continue;
-        const int rc = rank_[c];
-        // A node of x's block placed before y would be placed by y's block.
-        if (rc >= a && rc < b1) return false;
-        if (static_cast<unsigned>(rc - b1) < widthY || ScoredChild(s) != c) continue;
-        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
-        leaveOut(v, c);
-      }
-      if (!SharedIn(v)) continue;
-      for (int q = inSlotBegin_[v]; q < inSlotBegin_[v + 1]; ++q) {
-        const int u = inSlotOwner_[q];
-        if (!B.Placed(u)) continue;
-        const int ru = rank_[u];
-        if (static_cast<unsigned>(ru - b1) < widthY) continue;  // a link out of y's block
-        const int s = inSlot_[q];
-        const uint32_t t = slotTick_[s];
-        const bool scored = ScoredChild(s) == v;
-        if (v == y && u == pY && B.placedTick[y] == t + 1) {
-          // The link that placed y now finds it placed, its loop done.
-          delta += NestedLinkChange(u, y, t, B.row[y] + rowY);
-        } else if (v == y && u == j && s == sy) {
-          // j's link to y now places it.
-          delta += NestedLinkChange(u, y, t, rowAtPlace_[y] + rowY);
-        } else if (!scored) {
-          // Followed before y was placed (a side stripper left unplaced): placed now.
-          if (ru >= a && ru < b1) return false;
-          continue;
-        } else {
-          delta += NestedLinkChange(u, v, t);
-        }
-        leaveOut(u, v);
-      }
+    if (!MovedPartLinks(MovedPart{b1, b2, colY, rowY, a, b1, y, pY, sy}, delta, leaveOut)) {
+      return false;
     }
     // The other links: the row distance of each changes by the difference of the shifts of
     // its two ends, which lie in order of their positions.
@@ -2248,56 +2275,8 @@ class FastArranger {
         if (rp >= partLo[i] && rp < partHi[i]) --links[i];
       }
     };
-    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
-    auto rowPart = [&](int row) {
-      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
-    };
-    const unsigned width = static_cast<unsigned>(s2 - s1);
-    for (int i = s1; i < s2; ++i) {
-      const int v = order_[i];
-      const int vCol = B.col[v];
-      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
-      const int64_t term =
-          colTerm[vCol + colX1] - colTerm[vCol] + rowPart(vRow + rowX1) - rowPart(vRow);
-      delta += linksOutOf_[v] * term;
-      bool inside = true;
-      for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
-        inside = static_cast<unsigned>(rank_[adj_[n]] - s1) < width;
-      }
-      if (inside) continue;
-      for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
-        const int c = out_[s];
-        if (c <= 0 || c >= n_) continue;
-        const int rc = rank_[c];
-        // A node of x's block placed before X1 would be placed by X1's block.
-        if (rc >= a && rc < s1) return false;
-        if (static_cast<unsigned>(rc - s1) < width || ScoredChild(s) != c) continue;
-        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
-        leaveOut(v, c);
-      }
-      if (!SharedIn(v)) continue;
-      for (int entry = inSlotBegin_[v]; entry < inSlotBegin_[v + 1]; ++entry) {
-        const int u = inSlotOwner_[entry];
-        if (!B.Placed(u)) continue;
-        const int ru = rank_[u];
-        if (static_cast<unsigned>(ru - s1) < width) continue;  // a link out of X1's block
-        const int s = inSlot_[entry];
-        const uint32_t t = slotTick_[s];
-        if (v == x1 && u == p1 && B.placedTick[x1] == t + 1) {
-          // The link that placed X1 now finds it placed, its loop done.
-          delta += NestedLinkChange(u, x1, t, B.row[x1] + rowX1);
-        } else if (s == sq) {
-          // q's link to X1 now places it.
-          delta += NestedLinkChange(u, x1, t, rowAtPlace_[x1] + rowX1);
-        } else if (ScoredChild(s) != v) {
-          // Followed before X1 was placed (a side stripper left unplaced): placed now.
-          if (ru >= a && ru < e) return false;
-          continue;
-        } else {
-          delta += NestedLinkChange(u, v, t);
-        }
-        leaveOut(u, v);
-      }
+    if (!MovedPartLinks(MovedPart{s1, s2, colX1, rowX1, a, e, x1, p1, sq}, delta, leaveOut)) {
+      return false;
     }
     // The other links: the row distance of each changes by the difference of the shifts of
     // its two ends, which lie in order of their positions.
