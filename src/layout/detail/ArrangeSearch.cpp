@@ -1954,6 +1954,55 @@ class FastArranger {
     return B.Placed(y) && B.placedTick[y] > B.placedTick[x] && B.placedTick[y] <= loopEnd_[x];
   }
 
+  // The links of the nodes placed before the two slots but lower than their top (offenders_)
+  // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
+  // lay above, so each is scored one by one instead.
+  template <typename Shifted>
+  void LowNodeLinks(Shifted shifted, int64_t overflowWeight, int64_t& delta) {
+    const Pass& B = base_;
+    for (int position : offenders_) {
+      const int u = order_[position];
+      if (u == 0) continue;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || !shifted(c)) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || !shifted(w)) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
+      }
+    }
+  }
+
+  // The links of the low nodes of x's block before the moved part (lowInX_, moved by `rows`)
+  // to the nodes placed from position `from` on: counted by the index as if they lay above.
+  void LowInXLinks(int from, int64_t rows, int64_t overflowWeight, int64_t& delta) {
+    const Pass& B = base_;
+    for (int position : lowInX_) {
+      const int u = order_[position];
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < from) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rows) - overflowWeight * rows;
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || rank_[w] < from) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        const int64_t shift = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - rows) -
+                 overflowWeight * shift;
+      }
+    }
+  }
+
   // A part of the placement order [lo, hi) that a trial moves by `col` columns and `row` rows,
   // its first node `mover` placed in the base pass by `moverParent`'s link and in the trial by
   // slot `moverSlot`. The nodes of x's block from `a` on stay where the trial leaves them.
@@ -2116,49 +2165,16 @@ class FastArranger {
     const int64_t rowsY1 = nested_.rowsY;
     delta += WEIGHT_ROW_SHIFT * (rowsY1 * spansA + (1 - rowsY1) * spansB - spansE);
     delta += overflowWeight * (rowsY1 * links1 + links2);
-    // Nodes placed before the slots but lower than their top: their links into x's block were
-    // counted as if they lay above.
-    auto outside = [&](int v) {
+    // Nodes placed before the slots but lower than their top: their links into x's block (not
+    // into y's, which the loop over it scored) were counted as if they lay above.
+    auto inX = [&](int v) {
       const int r = rank_[v];
-      return r < a || r >= e || (r >= b1 && r < b2);
+      return r >= a && r < e && (r < b1 || r >= b2);
     };
-    for (int position : offenders_) {
-      const int u = order_[position];
-      if (u == 0) continue;
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        const int c = ScoredChild(s);
-        if (c < 0 || outside(c)) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
-      }
-      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
-        const int w = inSlotOwner_[q];
-        if (!B.Placed(w) || outside(w)) continue;
-        const int s = inSlot_[q];
-        if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
-      }
-    }
+    LowNodeLinks(inX, overflowWeight, delta);
     // Nodes of x's block before y lying lower than the rest of it: their links to the nodes
     // placed after y were counted as if they lay above.
-    for (int position : lowInX_) {
-      const int u = order_[position];
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        const int c = ScoredChild(s);
-        if (c < 0 || rank_[c] < b2) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) -
-                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rowsY1) - overflowWeight * rowsY1;
-      }
-      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
-        const int w = inSlotOwner_[q];
-        if (!B.Placed(w) || rank_[w] < b2) continue;
-        const int s = inSlot_[q];
-        if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - rowsY1) -
-                 overflowWeight * shift;
-      }
-    }
+    LowInXLinks(b2, rowsY1, overflowWeight, delta);
     score = baseScore_ + delta;
     nestedValid_ = true;
     return true;
@@ -2292,41 +2308,8 @@ class FastArranger {
       const int r = rank_[v];
       return r >= a && r < e && (r < s1 || r >= s2);
     };
-    for (int position : offenders_) {
-      const int u = order_[position];
-      if (u == 0) continue;
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        const int c = ScoredChild(s);
-        if (c < 0 || !moved(c)) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
-      }
-      for (int entry = inSlotBegin_[u]; entry < inSlotBegin_[u + 1]; ++entry) {
-        const int w = inSlotOwner_[entry];
-        if (!B.Placed(w) || !moved(w)) continue;
-        const int s = inSlot_[entry];
-        if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
-      }
-    }
-    for (int position : lowInX_) {
-      const int u = order_[position];
-      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
-        const int c = ScoredChild(s);
-        if (c < 0 || rank_[c] < s2) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) -
-                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - ryTrial) - overflowWeight * ryTrial;
-      }
-      for (int entry = inSlotBegin_[u]; entry < inSlotBegin_[u + 1]; ++entry) {
-        const int w = inSlotOwner_[entry];
-        if (!B.Placed(w) || rank_[w] < s2) continue;
-        const int s = inSlot_[entry];
-        if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - ryTrial) -
-                 overflowWeight * shift;
-      }
-    }
+    LowNodeLinks(moved, overflowWeight, delta);
+    LowInXLinks(s2, ryTrial, overflowWeight, delta);
     score = baseScore_ + delta;
     nestedValid_ = true;
     return true;
