@@ -76,6 +76,20 @@ void ExpectSameOutcome(const TestGraph& g, bool tightLimits) {
   EXPECT_EQ(referenceStats.trials, fastStats.trials);
 }
 
+// The counts of the checking search on one graph: it compares every trial it scores from the
+// index with a whole pass.
+SearchStats CheckedStats(const TestGraph& g, bool tightLimits) {
+  BlockGList list;
+  LoadGraph(list, g);
+  if (tightLimits) {
+    list.rowLimit = 8;
+    list.columnLimit = 5;
+  }
+  SearchStats stats;
+  ArrangeFastChecked(list, &stats);
+  return stats;
+}
+
 class EquivalenceTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EquivalenceTest, FastSearchLeavesWhatTheReferenceLeaves) {
@@ -201,14 +215,7 @@ TEST_P(SiblingInsideTest, MovedBlockScoresAsItsPass) {
   const SiblingCase& c = GetParam();
   const TestGraph g = SiblingInside(c);
   ExpectSameOutcome(g, c.tightLimits);
-  BlockGList list;
-  LoadGraph(list, g);
-  if (c.tightLimits) {
-    list.rowLimit = 8;
-    list.columnLimit = 5;
-  }
-  SearchStats stats;
-  ArrangeFastChecked(list, &stats);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
   EXPECT_GT(stats.nestedMoves, 0);
   EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.nestedMoves;
 }
@@ -264,14 +271,7 @@ TEST_P(LowNodeExchangeTest, ExchangeScoresAsItsPass) {
   const LowNodeCase& c = GetParam();
   const TestGraph g = LowNodeExchange(c);
   ExpectSameOutcome(g, c.tightLimits);
-  BlockGList list;
-  LoadGraph(list, g);
-  if (c.tightLimits) {
-    list.rowLimit = 8;
-    list.columnLimit = 5;
-  }
-  SearchStats stats;
-  ArrangeFastChecked(list, &stats);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
   EXPECT_GT(stats.exchanges, 0);
   EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.exchanges << " exchanges";
 }
@@ -350,14 +350,7 @@ TEST_P(BackLinkTest, MovedBlockScoresAsItsPass) {
   const BackLinkCase& c = GetParam();
   const TestGraph g = BackLink(c);
   ExpectSameOutcome(g, c.tightLimits);
-  BlockGList list;
-  LoadGraph(list, g);
-  if (c.tightLimits) {
-    list.rowLimit = 8;
-    list.columnLimit = 5;
-  }
-  SearchStats stats;
-  ArrangeFastChecked(list, &stats);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
   // A tower placing q can lie lower than the nodes y's block places after q's link; such a
   // trial is replayed, and this checks that it is.
   if (c.yTower == 0) {
