@@ -374,6 +374,24 @@ INSTANTIATE_TEST_SUITE_P(
                       BackLinkCase{6, 4, 5, LAYOUT_TOWER1, true, false, 0, true, true},
                       BackLinkCase{30, 20, 25, BLOCK_SIMPLE, false, true, 0, true, false}));
 
+// q (node 7) is y itself and links to j before X1 (node 4); both outlets are claimed passive,
+// which holds in the kept pass, where x's block places X1 first. A later node (9) also links to
+// X1. Swapping j's first two outlets lets q place X1, so the claim on q's slot to X1 is false in
+// that trial. Were the trial scored from the kept pass without checking that claim, the claim
+// would stay, swaps of q's claimed outlets would count as leaving every pass as it is, and the
+// last cycles would be settled from a score of j's trial remembered for another order of q,
+// under which that trial scores differently.
+TEST(BackLinkClaimTest, TrialThatPlacesAClaimedOutletChecksTheClaim) {
+  const int R = LINK_RIGHT_EDGE;
+  TestGraph g;
+  g.outs = {{1}, {2, 7, R, 8}, {3}, {4, 6}, {5, R}, {R}, {9}, {1, 4, 8}, {R}, {4}};
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  ExpectSameOutcome(g, false);
+  const SearchStats stats = CheckedStats(g, false);
+  EXPECT_GT(stats.backLinkMoves, 0);
+  EXPECT_EQ(stats.indexedMismatches, 0);
+}
+
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the
