@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(SlotPairs, LowNodeExchangeTest,
 // search scores that from the kept pass. The variants make X1 a column tower or a pumparound,
 // give q one outlet or a second one back to j, put a column tower before q (its nodes then lie
 // lower than the rest of y's block before q), link X1's block back to j and reach past the
-// limits.
+// limits, or make q link back to x itself, so that the whole of x's block moves.
 struct BackLinkCase {
   int xChain;        // nodes of x's block before X1
   int x1Chain;       // nodes of X1's block after X1
@@ -297,6 +297,7 @@ struct BackLinkCase {
   int yTower;        // outlets of a column tower placing q, 0 for none
   bool x1BackLink;   // the end of X1's block links back to j
   bool tightLimits;  // row limit 8, column limit 5
+  bool toX;          // q links to x instead of X1
 };
 
 TestGraph BackLink(const BackLinkCase& c) {
@@ -324,9 +325,10 @@ TestGraph BackLink(const BackLinkCase& c) {
   for (int i = 0; i < c.yChain; ++i) add({y + i + 1, R});
   const int q = add({});
   const int afterQ = add({R});
-  g.outs[q] = c.qSingle     ? std::vector<int>{x1}
-              : c.qLinksToJ ? std::vector<int>{x1, j}
-                            : std::vector<int>{x1, afterQ};
+  const int target = c.toX ? x : x1;
+  g.outs[q] = c.qSingle     ? std::vector<int>{target}
+              : c.qLinksToJ ? std::vector<int>{target, j}
+                            : std::vector<int>{target, afterQ};
   g.outs[j] = {x, y, R};
   if (c.qSingle || c.qLinksToJ) g.outs[j].push_back(afterQ);
   g.types.assign(g.outs.size(), BLOCK_SIMPLE);
@@ -362,17 +364,21 @@ TEST_P(BackLinkTest, MovedBlockScoresAsItsPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     SlotPairs, BackLinkTest,
-    ::testing::Values(BackLinkCase{1, 0, 0, BLOCK_SIMPLE, false, false, 0, false, false},
-                      BackLinkCase{2, 1, 1, BLOCK_SIMPLE, false, false, 0, false, false},
-                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, true, false, 0, false, false},
-                      BackLinkCase{3, 2, 1, BLOCK_SIMPLE, false, false, 0, true, false},
-                      BackLinkCase{2, 2, 1, BLOCK_SIMPLE, false, true, 0, false, false},
-                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, false, false, 6, false, false},
-                      BackLinkCase{3, 2, 3, LAYOUT_TOWER1, true, false, 8, true, false},
-                      BackLinkCase{2, 3, 2, LAYOUT_PUMPAROUND, true, false, 0, true, false},
-                      BackLinkCase{4, 6, 3, BLOCK_SIMPLE, false, false, 0, true, true},
-                      BackLinkCase{6, 4, 5, LAYOUT_TOWER1, true, false, 0, true, true},
-                      BackLinkCase{30, 20, 25, BLOCK_SIMPLE, false, true, 0, true, false}));
+    ::testing::Values(BackLinkCase{1, 0, 0, BLOCK_SIMPLE, false, false, 0, false, false, false},
+                      BackLinkCase{2, 1, 1, BLOCK_SIMPLE, false, false, 0, false, false, false},
+                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, true, false, 0, false, false, false},
+                      BackLinkCase{3, 2, 1, BLOCK_SIMPLE, false, false, 0, true, false, false},
+                      BackLinkCase{2, 2, 1, BLOCK_SIMPLE, false, true, 0, false, false, false},
+                      BackLinkCase{3, 2, 2, BLOCK_SIMPLE, false, false, 6, false, false, false},
+                      BackLinkCase{3, 2, 3, LAYOUT_TOWER1, true, false, 8, true, false, false},
+                      BackLinkCase{2, 3, 2, LAYOUT_PUMPAROUND, true, false, 0, true, false, false},
+                      BackLinkCase{4, 6, 3, BLOCK_SIMPLE, false, false, 0, true, true, false},
+                      BackLinkCase{6, 4, 5, LAYOUT_TOWER1, true, false, 0, true, true, false},
+                      BackLinkCase{30, 20, 25, BLOCK_SIMPLE, false, true, 0, true, false, false},
+                      BackLinkCase{3, 3, 4, BLOCK_SIMPLE, true, false, 0, false, true, true},
+                      BackLinkCase{6, 3, 4, LAYOUT_PUMPAROUND, false, true, 0, false, true, true},
+                      BackLinkCase{4, 1, 3, BLOCK_SIMPLE, false, false, 0, true, true, true},
+                      BackLinkCase{3, 3, 4, LAYOUT_TOWER1, false, false, 0, true, true, true}));
 
 // q (node 7) is y itself and links to j before X1 (node 4); both outlets are claimed passive,
 // which holds in the kept pass, where x's block places X1 first. A later node (9) also links to

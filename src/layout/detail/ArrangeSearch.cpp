@@ -2181,7 +2181,8 @@ class FastArranger {
   }
 
   // Trials that move part of a block into its sibling's block. The base pass placed x's block
-  // and then y's, and one link of y's block, out of node q, reached a node X1 of x's block.
+  // and then y's, and one link of y's block, out of node q, reached a node X1 of x's block (x
+  // itself when the whole block moves; j's link to x then finds it placed after y's block).
   // Swapped, y's block runs first and q's link places X1's block (X1 and the nodes its loop
   // placed) there, at q's child column; x's block follows without it, the link that placed
   // X1 now opening a row. When no other link joins the two blocks, X1's block links to nothing
@@ -2223,7 +2224,7 @@ class FastArranger {
         }
       }
     }
-    if (x1 < 0 || x1 == x || kind_[x1] == KIND_TOWER2 || passive_[sq]) return false;
+    if (x1 < 0 || kind_[x1] == KIND_TOWER2 || passive_[sq]) return false;
     if (ScoredChild(sq) != x1) return false;
     const int s1 = rank_[x1];
     const int s2 = s1 + blockSize_[x1];
