@@ -167,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(DeepColumns, TowerChainTest,
 // row; swapping the two moves y's block out of x's block to j's column. The fast search scores
 // such a trial from the kept pass; the variants put a column tower or a pumparound at y, link
 // y's block back to j, place a tower in x's chain (a tower of six outlets lies lower than the
-// rest of the block before y, and links to the blocks of its other outlets, placed after y's)
-// and reach past the column and row limits.
+// rest of the block before y, and links to the blocks of its other outlets, placed after y's),
+// reach past the column and row limits, or make j and y's parent column towers and y a side
+// stripper, which only a column tower places.
 struct SiblingCase {
   int xChain;        // nodes from x to y's parent
   int yChain;        // nodes of y's block after y
@@ -176,6 +177,7 @@ struct SiblingCase {
   bool backLink;     // the end of y's block links back to j
   int towerInX;      // outlets of a column tower in the middle of x's chain, 0 for none
   bool tightLimits;  // row limit 8, column limit 5
+  bool stripper;     // j and y's parent are column towers, y a side stripper
 };
 
 TestGraph SiblingInside(const SiblingCase& c) {
@@ -197,6 +199,11 @@ TestGraph SiblingInside(const SiblingCase& c) {
   g.outs[other] = {R};
   g.types.assign(g.outs.size(), BLOCK_SIMPLE);
   g.types[y] = c.yType;
+  if (c.stripper) {
+    g.types[j] = LAYOUT_TOWER1;
+    g.types[parentOfY] = LAYOUT_TOWER1;
+    g.types[y] = LAYOUT_TOWER2;
+  }
   if (c.towerInX > 0 && c.xChain >= 3) {
     const int tower = x + c.xChain / 2;
     g.types[tower] = LAYOUT_TOWER1;
@@ -221,17 +228,21 @@ TEST_P(SiblingInsideTest, MovedBlockScoresAsItsPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SlotPairs, SiblingInsideTest,
-                         ::testing::Values(SiblingCase{1, 0, BLOCK_SIMPLE, false, 0, false},
-                                           SiblingCase{3, 2, BLOCK_SIMPLE, false, 0, false},
-                                           SiblingCase{3, 2, BLOCK_SIMPLE, true, 0, false},
-                                           SiblingCase{4, 3, LAYOUT_TOWER1, false, 0, false},
-                                           SiblingCase{4, 3, LAYOUT_PUMPAROUND, true, 0, false},
-                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 1, false},
-                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 6, false},
-                                           SiblingCase{7, 3, BLOCK_SIMPLE, true, 8, false},
-                                           SiblingCase{6, 12, BLOCK_SIMPLE, true, 0, true},
-                                           SiblingCase{9, 4, LAYOUT_TOWER1, true, 0, true},
-                                           SiblingCase{45, 30, BLOCK_SIMPLE, true, 0, false}));
+                         ::testing::Values(SiblingCase{1, 0, BLOCK_SIMPLE, false, 0, false, false},
+                                           SiblingCase{3, 2, BLOCK_SIMPLE, false, 0, false, false},
+                                           SiblingCase{3, 2, BLOCK_SIMPLE, true, 0, false, false},
+                                           SiblingCase{4, 3, LAYOUT_TOWER1, false, 0, false, false},
+                                           SiblingCase{4, 3, LAYOUT_PUMPAROUND, true, 0, false, false},
+                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 1, false, false},
+                                           SiblingCase{5, 2, BLOCK_SIMPLE, false, 6, false, false},
+                                           SiblingCase{7, 3, BLOCK_SIMPLE, true, 8, false, false},
+                                           SiblingCase{6, 12, BLOCK_SIMPLE, true, 0, true, false},
+                                           SiblingCase{9, 4, LAYOUT_TOWER1, true, 0, true, false},
+                                           SiblingCase{45, 30, BLOCK_SIMPLE, true, 0, false, false},
+                                           SiblingCase{1, 0, BLOCK_SIMPLE, false, 0, false, true},
+                                           SiblingCase{4, 3, BLOCK_SIMPLE, true, 0, false, true},
+                                           SiblingCase{7, 3, BLOCK_SIMPLE, true, 8, false, true},
+                                           SiblingCase{9, 4, BLOCK_SIMPLE, true, 0, true, true}));
 
 // A single-outlet node linking to a column tower placed before it moves down by the tower's
 // row offset while its block takes one row, so it lies lower than its block's last row. Node

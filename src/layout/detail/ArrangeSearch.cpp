@@ -2088,7 +2088,10 @@ class FastArranger {
     const int x = out_[sx];
     const int y = out_[sy];
     if (passive_[sx] || passive_[sy]) return false;
-    if (kind_[x] == KIND_TOWER2 || kind_[y] == KIND_TOWER2) return false;
+    // Only a column tower places a side stripper, so one in either slot needs j to be one.
+    if ((kind_[x] == KIND_TOWER2 || kind_[y] == KIND_TOWER2) && kind_[j] != KIND_TOWER1) {
+      return false;
+    }
     if (!indexValid_) BuildIndex();
     CheckPosition(j, at);
     const int a = at.pos;
