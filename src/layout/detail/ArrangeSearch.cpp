@@ -1957,8 +1957,30 @@ class FastArranger {
   // The links of the nodes placed before the two slots but lower than their top (offenders_)
   // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
   // lay above, so each is scored one by one instead.
+  // How the row overflow of a moved parent changes: by `weight` per row when every parent of
+  // the moved parts lies on one side of the row limit before and after (0 within, the overflow
+  // weight beyond), else node by node.
+  struct Overflow {
+    bool linear = true;
+    int64_t weight = 0;
+  };
+  int64_t ParentOverflow(const Overflow& o, int v, int64_t shift) const {
+    if (o.linear) return o.weight * shift;
+    const int64_t r = RowKey(v);
+    return WEIGHT_OVERFLOW *
+           (std::max<int64_t>(r + shift - rowLimit_, 0) - std::max<int64_t>(r - rowLimit_, 0));
+  }
+  // The overflow change of the scored links out of placement positions [lo, hi) moved by
+  // `shift` rows, as the index counts them.
+  int64_t ZoneOverflow(const Overflow& o, int lo, int hi, int64_t shift) const {
+    if (o.linear) return o.weight * shift * (linksBefore_[hi] - linksBefore_[lo]);
+    int64_t sum = 0;
+    for (int i = lo; i < hi; ++i) sum += linksAt_[i] * ParentOverflow(o, order_[i], shift);
+    return sum;
+  }
+
   template <typename Shifted>
-  void LowNodeLinks(Shifted shifted, int64_t overflowWeight, int64_t& delta) {
+  void LowNodeLinks(Shifted shifted, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
     for (int position : offenders_) {
       const int u = order_[position];
@@ -1974,14 +1996,15 @@ class FastArranger {
         const int s = inSlot_[q];
         if (ScoredChild(s) != u) continue;
         const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - (WEIGHT_ROW_SHIFT + overflowWeight) * shift;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * shift -
+                 ParentOverflow(o, w, shift);
       }
     }
   }
 
   // The links of the low nodes of x's block before the moved part (lowInX_, moved by `rows`)
   // to the nodes placed from position `from` on: counted by the index as if they lay above.
-  void LowInXLinks(int from, int64_t rows, int64_t overflowWeight, int64_t& delta) {
+  void LowInXLinks(int from, int64_t rows, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
     for (int position : lowInX_) {
       const int u = order_[position];
@@ -1989,7 +2012,7 @@ class FastArranger {
         const int c = ScoredChild(s);
         if (c < 0 || rank_[c] < from) continue;
         delta += NestedLinkChange(u, c, slotTick_[s]) -
-                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rows) - overflowWeight * rows;
+                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rows) - ParentOverflow(o, u, rows);
       }
       for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
         const int w = inSlotOwner_[q];
@@ -1998,7 +2021,7 @@ class FastArranger {
         if (ScoredChild(s) != u) continue;
         const int64_t shift = NestedShift(w).row;
         delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - rows) -
-                 overflowWeight * shift;
+                 ParentOverflow(o, w, shift);
       }
     }
   }
@@ -2127,12 +2150,12 @@ class FastArranger {
     const int64_t max2 = b2 < e ? rowMax_.Max(b2, e) : INT_MIN;
     if (b2 < e && max2 + 1 > rowsEnd) return false;
     // Row overflow of the parents in x's block: by the shift when all lie beyond the limit,
-    // none when all stay within it.
-    int64_t overflowWeight = 0;
+    // none when all stay within it, else node by node.
+    Overflow overflow;
     if (r0 >= rowLimit_) {
-      overflowWeight = WEIGHT_OVERFLOW;
+      overflow.weight = WEIGHT_OVERFLOW;
     } else if (max1 + rowsY > rowLimit_ || (b2 < e && max2 + 1 > rowLimit_)) {
-      return false;
+      overflow.linear = false;
     }
     if (!FindLowNodes(a, r0)) return false;
 
@@ -2141,8 +2164,6 @@ class FastArranger {
     int64_t spansA = spansBefore_[a];
     int64_t spansB = spansBefore_[b1];
     int64_t spansE = spansBefore_[e];
-    int64_t links1 = linksBefore_[b1] - linksBefore_[a];
-    int64_t links2 = linksBefore_[e] - linksBefore_[b2];
     int64_t delta = 0;
     auto leaveOut = [&](int p, int c) {
       const int rp = rank_[p];
@@ -2153,8 +2174,8 @@ class FastArranger {
         if (lo < b1 && b1 <= hi) --spansB;
         if (lo < e && e <= hi) --spansE;
       }
-      if (p != 0 && rp >= a && rp < b1) --links1;
-      if (p != 0 && rp >= b2 && rp < e) --links2;
+      if (p != 0 && rp >= a && rp < b1) delta -= ParentOverflow(overflow, p, rowsY);
+      if (p != 0 && rp >= b2 && rp < e) delta -= ParentOverflow(overflow, p, 1);
     };
     const int colY = nested_.colY;
     const int rowY = static_cast<int>(nested_.rowY);
@@ -2167,17 +2188,17 @@ class FastArranger {
     // its two ends, which lie in order of their positions.
     const int64_t rowsY1 = nested_.rowsY;
     delta += WEIGHT_ROW_SHIFT * (rowsY1 * spansA + (1 - rowsY1) * spansB - spansE);
-    delta += overflowWeight * (rowsY1 * links1 + links2);
+    delta += ZoneOverflow(overflow, a, b1, rowsY1) + ZoneOverflow(overflow, b2, e, 1);
     // Nodes placed before the slots but lower than their top: their links into x's block (not
     // into y's, which the loop over it scored) were counted as if they lay above.
     auto inX = [&](int v) {
       const int r = rank_[v];
       return r >= a && r < e && (r < b1 || r >= b2);
     };
-    LowNodeLinks(inX, overflowWeight, delta);
+    LowNodeLinks(inX, overflow, delta);
     // Nodes of x's block before y lying lower than the rest of it: their links to the nodes
     // placed after y were counted as if they lay above.
-    LowInXLinks(b2, rowsY1, overflowWeight, delta);
+    LowInXLinks(b2, rowsY1, overflow, delta);
     score = baseScore_ + delta;
     nestedValid_ = true;
     return true;
@@ -2262,12 +2283,12 @@ class FastArranger {
     if (maxY1 > rowsAtQ + std::min<int64_t>(1, rowsX1)) return false;
     const int maxY2 = bq < e ? rowMax_.Max(bq, e) : INT_MIN;
     if (maxY2 > r0 + rx + ry) return false;
-    int64_t overflowWeight = 0;
+    Overflow overflow;
     if (r0 >= rowLimit_) {
-      overflowWeight = WEIGHT_OVERFLOW;
+      overflow.weight = WEIGHT_OVERFLOW;
     } else if (maxXA + ryTrial > rowLimit_ || maxXB + ry > rowLimit_ || maxY1 > rowLimit_ ||
                maxY2 > rowLimit_) {
-      return false;
+      overflow.linear = false;
     }
     if (!FindLowNodes(a, r0)) return false;
 
@@ -2276,8 +2297,7 @@ class FastArranger {
     int64_t spans[5] = {spansBefore_[a], spansBefore_[s1], spansBefore_[b], spansBefore_[bq],
                         spansBefore_[e]};
     const int cuts[5] = {a, s1, b, bq, e};
-    int64_t links[4] = {linksBefore_[s1] - linksBefore_[a], linksBefore_[b] - linksBefore_[s2],
-                        linksBefore_[bq] - linksBefore_[b], linksBefore_[e] - linksBefore_[bq]};
+    const int64_t partShift[4] = {ryTrial, ry, -rx, shiftY2};
     const int partLo[4] = {a, s2, b, bq};
     const int partHi[4] = {s1, b, bq, e};
     int64_t delta = 0;
@@ -2292,7 +2312,7 @@ class FastArranger {
         }
       }
       for (int i = 0; i < 4; ++i) {
-        if (rp >= partLo[i] && rp < partHi[i]) --links[i];
+        if (rp >= partLo[i] && rp < partHi[i]) delta -= ParentOverflow(overflow, p, partShift[i]);
       }
     };
     if (!MovedPartLinks(MovedPart{s1, s2, colX1, rowX1, a, e, x1, p1, sq}, delta, leaveOut)) {
@@ -2303,8 +2323,7 @@ class FastArranger {
     delta +=
         WEIGHT_ROW_SHIFT * (ryTrial * spans[0] + (ry - ryTrial) * spans[1] + (-rx - ry) * spans[2] +
                             (rowsX1 - 1) * spans[3] + (rx - rowsX1 + 1) * spans[4]);
-    delta +=
-        overflowWeight * (ryTrial * links[0] + ry * links[1] - rx * links[2] + shiftY2 * links[3]);
+    for (int i = 0; i < 4; ++i) delta += ZoneOverflow(overflow, partLo[i], partHi[i], partShift[i]);
     // Nodes placed before the slots but lower than their top, and nodes of x's block before
     // X1 lying lower than X1's block: their links to the moved parts were counted as if they
     // lay above.
@@ -2312,8 +2331,8 @@ class FastArranger {
       const int r = rank_[v];
       return r >= a && r < e && (r < s1 || r >= s2);
     };
-    LowNodeLinks(moved, overflowWeight, delta);
-    LowInXLinks(s2, ryTrial, overflowWeight, delta);
+    LowNodeLinks(moved, overflow, delta);
+    LowInXLinks(s2, ryTrial, overflow, delta);
     score = baseScore_ + delta;
     nestedValid_ = true;
     return true;
