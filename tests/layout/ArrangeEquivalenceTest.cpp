@@ -391,6 +391,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BackLinkCase{4, 1, 3, BLOCK_SIMPLE, false, false, 0, true, true, true},
                       BackLinkCase{3, 3, 4, LAYOUT_TOWER1, false, false, 0, true, true, true}));
 
+// Below the row limit, swapping a node's first link with the right edge after it moves
+// everything placed from there on one row down, and the overflow of every later parent grows;
+// the fast search rejects such a trial from a lower bound on its score. Node 0 feeds a dozen
+// products, each opening a row, and then a train whose units each send a product to the right
+// edge after their outlet, and a recycle back up the train.
+TEST(EdgeShiftBoundTest, TrialsRejectedFromTheBoundAreWorseThanTheKeptPass) {
+  const int R = LINK_RIGHT_EDGE;
+  for (int recycle = 0; recycle < 2; ++recycle) {
+    TestGraph g;
+    g.outs.push_back({});
+    for (int i = 0; i < 12; ++i) {
+      g.outs[0].push_back(static_cast<int>(g.outs.size()));
+      g.outs.push_back({R});
+    }
+    const int first = static_cast<int>(g.outs.size());
+    g.outs[0].push_back(first);
+    const int units = 10;
+    for (int i = 0; i < units; ++i) g.outs.push_back({first + i + 1, R});
+    g.outs.back() = {R};
+    if (recycle == 1) g.outs[first + units - 2].push_back(first + 2);
+    g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+    ExpectSameOutcome(g, true);
+    const SearchStats stats = CheckedStats(g, true);
+    EXPECT_GT(stats.boundedTrials, 0);
+    EXPECT_EQ(stats.indexedMismatches, 0);
+  }
+  // Generated flowsheets, where nodes placed before the point lie lower than its rows and
+  // their links across it change less than counted.
+  for (int index : {75, 155}) {
+    const SearchStats stats =
+        CheckedStats(GenerateFlowsheet(SizeOf(index), SeedOf(index)), index % 3 == 2);
+    EXPECT_GT(stats.boundedTrials, 0) << "graph " << index;
+    EXPECT_EQ(stats.indexedMismatches, 0) << "graph " << index;
+  }
+}
+
 // q (node 7) is y itself and links to j before X1 (node 4); both outlets are claimed passive,
 // which holds in the kept pass, where x's block places X1 first. A later node (9) also links to
 // X1. Swapping j's first two outlets lets q place X1, so the claim on q's slot to X1 is false in

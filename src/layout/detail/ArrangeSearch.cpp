@@ -150,7 +150,9 @@ struct Pass {
 // block that the other outlet's block placed moves out of it (TryNested), and a part of the
 // first block that the second block links back to moves into the second (TryBackLink); the
 // nodes of the moved part are visited for their own terms, and a kept trial of these kinds is
-// replayed to update the base pass.
+// replayed to update the base pass. A shift of the rest of the pass below the row limit whose
+// added overflow outweighs anything its spanning links could gain is rejected from that bound
+// alone; a rejected trial's score is only ever compared with best.
 //
 // Passive outlets. An outlet of node f that is already placed when f's loop starts only adds
 // a row and its displacement, whatever its position: permuting such outlets among themselves
@@ -377,7 +379,13 @@ class FastArranger {
               continue;
             }
             bool replayed = false;
-            const int64_t s = Evaluate(j, k, st, &replayed);
+            int64_t s = Evaluate(j, k, st, &replayed);
+            if (scoreIsBound_ && s <= best) {
+              // Only a score above best may stand for the trial's; the kept pass scores best.
+              allowBound_ = false;
+              s = Evaluate(j, k, st, &replayed);
+              allowBound_ = true;
+            }
             // Only a quiet cycle's scores are read again, and a cycle that kept a swap
             // changing the walk is not quiet.
             if (!keptWalked) Remember(j, s);
@@ -946,6 +954,7 @@ class FastArranger {
     exchange_.valid = false;
     edgeShift_.valid = false;
     nestedValid_ = false;
+    scoreIsBound_ = false;
     const bool ok = ReplayPair(j, k, s, st);
     return Finish(ok, s, st, replayed);
   }
@@ -1420,6 +1429,11 @@ class FastArranger {
       return true;
     }
     if (TryEdgeShift(j, k, at, score)) {
+      if (scoreIsBound_) {
+        ++st.boundedTrials;
+        if (checkBaseRuns_ && Walk(scratch_, false) < score) ++st.indexedMismatches;
+        return true;
+      }
       ++st.edgeShifts;
       if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
@@ -1837,10 +1851,25 @@ class FastArranger {
       return false;
     }
     if (!indexValid_) BuildIndex();
-    // No replayed nodes.
-    NextTrialEpoch();
     const int from = at.pos;
     CheckPosition(j, at);
+    // Beyond the row limit, a shift down adds a row's overflow for every scored link out of
+    // the nodes that move. A link spanning the point changes by its row weight as counted,
+    // and its exact change differs from that by at most twice its row weight and twice its
+    // parent's overflow. When the overflow outweighs all of that, the trial scores worse than
+    // the kept pass, and that is all the search needs to know of it.
+    if (replayShift_ == 1 && minRow >= rowLimit_ && allowBound_) {
+      const int m = static_cast<int>(order_.size());
+      const int64_t least = WEIGHT_OVERFLOW * (linksBefore_[m] - linksBefore_[from]) -
+                            (WEIGHT_ROW_SHIFT + 2 * WEIGHT_OVERFLOW) * spansBefore_[from];
+      if (least > 0) {
+        score = baseScore_ + least;
+        scoreIsBound_ = true;
+        return true;
+      }
+    }
+    // No replayed nodes.
+    NextTrialEpoch();
     int64_t sum = 0;
     if (!ShiftAfter(from, from, minRow, at.tick, sum)) {
       replayShift_ = 0;
@@ -2805,6 +2834,8 @@ class FastArranger {
   };
   ReplaySpec replay_;
   int64_t replayShift_ = 0;  // rows the replayed slots used more than in the base pass
+  bool scoreIsBound_ = false;  // the last trial's score is a lower bound above the kept pass's
+  bool allowBound_ = true;
   int replayFrom_ = 0;       // slots of the last replay
   int replayTo_ = 0;
   std::vector<int> tparent_;
