@@ -1983,9 +1983,6 @@ class FastArranger {
     return B.Placed(y) && B.placedTick[y] > B.placedTick[x] && B.placedTick[y] <= loopEnd_[x];
   }
 
-  // The links of the nodes placed before the two slots but lower than their top (offenders_)
-  // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
-  // lay above, so each is scored one by one instead.
   // How the row overflow of a moved parent changes: by `weight` per row when every parent of
   // the moved parts lies on one side of the row limit before and after (0 within, the overflow
   // weight beyond), else node by node.
@@ -2008,6 +2005,9 @@ class FastArranger {
     return sum;
   }
 
+  // The links of the nodes placed before the two slots but lower than their top (offenders_)
+  // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
+  // lay above, so each is scored one by one instead.
   template <typename Shifted>
   void LowNodeLinks(Shifted shifted, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
