@@ -1991,7 +1991,11 @@ class FastArranger {
     int64_t weight = 0;
   };
   int64_t ParentOverflow(const Overflow& o, int v, int64_t shift) const {
-    if (o.linear) return o.weight * shift;
+    return o.linear ? o.weight * shift : OverflowChange(v, shift);
+  }
+  // The change of parent v's row overflow, for each scored link out of it, when it moves by
+  // `shift` rows.
+  int64_t OverflowChange(int v, int64_t shift) const {
     const int64_t r = RowKey(v);
     return WEIGHT_OVERFLOW *
            (std::max<int64_t>(r + shift - rowLimit_, 0) - std::max<int64_t>(r - rowLimit_, 0));
@@ -2553,11 +2557,6 @@ class FastArranger {
 
     // The overflow of each parent in a block changes with the block's shift: by the whole
     // shift when the block lies beyond the row limit, else node by node.
-    auto overflowChange = [&](int v, int64_t shift) {
-      const int64_t r = RowKey(v);
-      return WEIGHT_OVERFLOW *
-             (std::max<int64_t>(r + shift - rowLimit_, 0) - std::max<int64_t>(r - rowLimit_, 0));
-    };
     int64_t delta = 0;
     if (r0 >= rowLimit_) {
       delta = WEIGHT_OVERFLOW *
@@ -2565,8 +2564,8 @@ class FastArranger {
     } else if (r0 + rx + ry > rowLimit_ || (low && (maxX + ry > rowLimit_ || maxY > rowLimit_))) {
       // (Otherwise every parent in either block lies within the limit before and after.)
       ++nearLimitTrials_;
-      for (int i = a; i < b; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], ry);
-      for (int i = b; i < e; ++i) delta += linksOutOf_[order_[i]] * overflowChange(order_[i], -rx);
+      for (int i = a; i < b; ++i) delta += linksOutOf_[order_[i]] * OverflowChange(order_[i], ry);
+      for (int i = b; i < e; ++i) delta += linksOutOf_[order_[i]] * OverflowChange(order_[i], -rx);
     }
     auto cross = [&](int t) { return spansBefore_[t]; };
     delta += WEIGHT_ROW_SHIFT * (ry * (cross(a) - cross(b)) - rx * (cross(b) - cross(e)));
@@ -2589,7 +2588,7 @@ class FastArranger {
         if (ScoredChild(s) != u) continue;
         // The parent moved with its block: its overflow change is counted above too.
         const int64_t shift = rank_[w] < b ? ry : -rx;
-        delta += ExchangeLinkChange(w, u, slotTick_[s]) - overflowChange(w, shift) -
+        delta += ExchangeLinkChange(w, u, slotTick_[s]) - OverflowChange(w, shift) -
                  WEIGHT_ROW_SHIFT * shift;
       }
     }
@@ -2639,9 +2638,7 @@ class FastArranger {
       const int u = order_[position];
       const int64_t shift = position < x.b ? x.ry : -x.rx;
       // The parent's overflow was counted exactly, as for every link out of the blocks.
-      const int64_t r = RowKey(u);
-      const int64_t overflow = WEIGHT_OVERFLOW * (std::max<int64_t>(r + shift - rowLimit_, 0) -
-                                                  std::max<int64_t>(r - rowLimit_, 0));
+      const int64_t overflow = OverflowChange(u, shift);
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = ScoredChild(s);
         if (c < 0 || rank_[c] < x.e) continue;
@@ -2833,10 +2830,10 @@ class FastArranger {
     bool recorded = false;
   };
   ReplaySpec replay_;
-  int64_t replayShift_ = 0;  // rows the replayed slots used more than in the base pass
+  int64_t replayShift_ = 0;    // rows the replayed slots used more than in the base pass
   bool scoreIsBound_ = false;  // the last trial's score is a lower bound above the kept pass's
-  bool allowBound_ = true;
-  int replayFrom_ = 0;       // slots of the last replay
+  bool allowBound_ = true;     // off while a trial is scored again exactly
+  int replayFrom_ = 0;         // slots of the last replay
   int replayTo_ = 0;
   std::vector<int> tparent_;
   // The start of the latest slot reached in the current sweep over one node's order.
