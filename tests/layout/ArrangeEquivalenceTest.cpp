@@ -446,6 +446,101 @@ TEST(BackLinkClaimTest, TrialThatPlacesAClaimedOutletChecksTheClaim) {
   EXPECT_EQ(stats.indexedMismatches, 0);
 }
 
+// Trials in which y's block links into x's block more than once: swapped, y's block places
+// each part of x's block its links reach first, and x's block follows with the rest. x's block
+// is a chain to a fork with two branches; y's block is a chain whose nodes q1 and q2 each link
+// to a node of x's block.
+struct PasteCase {
+  int xChain;  // nodes of x's block before the fork
+  int branch;  // nodes of each branch
+  int yChain;  // nodes of y's block before q1, and between q1 and q2
+  int first;   // what q1 links to: 0 the first branch, 1 its second node
+  int second;  // what q2 links to: 0 the second branch, 1 the first branch, 2 the fork, 3 x
+  bool again;  // the node after q2 links back into the first branch
+  bool tightLimits;
+};
+
+TestGraph Pastes(const PasteCase& c) {
+  const int R = LINK_RIGHT_EDGE;
+  TestGraph g;
+  auto add = [&](std::vector<int> outs) {
+    g.outs.push_back(std::move(outs));
+    return static_cast<int>(g.outs.size()) - 1;
+  };
+  auto chain = [&](int n) {
+    const int first = static_cast<int>(g.outs.size());
+    for (int i = 0; i < n; ++i)
+      add(i + 1 < n ? std::vector<int>{first + i + 1, R} : std::vector<int>{R});
+    return first;
+  };
+  add({1});
+  const int j = add({});
+  const int x = static_cast<int>(g.outs.size());
+  for (int i = 0; i < c.xChain; ++i) add({x + i + 1, R});
+  const int fork = add({});
+  const int b1 = chain(c.branch);
+  const int b2 = chain(c.branch);
+  g.outs[fork] = {b1, b2, R};
+  const int y = static_cast<int>(g.outs.size());
+  for (int i = 0; i < c.yChain; ++i) add({y + i + 1, R});
+  const int q1 = add({});
+  const int mid = static_cast<int>(g.outs.size());
+  for (int i = 0; i < c.yChain; ++i) add({mid + i + 1, R});
+  const int q2 = add({});
+  const int tail = add({R});
+  const int firstTargets[] = {b1, b1 + 1};
+  const int secondTargets[] = {b2, b1, fork, x};
+  g.outs[q1] = {firstTargets[c.first], q1 + 1};
+  g.outs[q2] = {secondTargets[c.second], tail};
+  if (c.again) g.outs[tail] = {b1 + c.branch - 1, R};
+  g.outs[j] = {x, y, R};
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  return g;
+}
+
+class PasteTest : public ::testing::TestWithParam<PasteCase> {};
+
+TEST_P(PasteTest, PartsPlacedByTheOtherBlockScoreAsTheirPass) {
+  const PasteCase& c = GetParam();
+  const TestGraph g = Pastes(c);
+  ExpectSameOutcome(g, c.tightLimits);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
+  EXPECT_GT(stats.pastedMoves, 0);
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.backLinkMoves;
+  EXPECT_EQ(stats.blockSizeMismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinksIntoTheOtherBlock, PasteTest,
+    ::testing::Values(PasteCase{1, 2, 1, 0, 0, false, false},
+                      PasteCase{2, 3, 2, 1, 0, false, false},
+                      PasteCase{1, 3, 1, 1, 1, false, false}, PasteCase{1, 2, 0, 0, 2, true, false},
+                      PasteCase{1, 3, 2, 1, 3, true, true}, PasteCase{1, 2, 2, 0, 0, true, false},
+                      PasteCase{3, 4, 3, 1, 2, true, true}, PasteCase{2, 5, 2, 0, 0, false, true},
+                      PasteCase{0, 3, 0, 1, 1, true, true}, PasteCase{4, 6, 4, 1, 3, true, true}));
+
+// The first branch's root also links to a side stripper of the second branch, whose column
+// tower comes later in x's block, so the kept pass leaves that link unplaced. Swapped, y's
+// block places the second branch before it reaches the first branch's root, which then finds
+// the side stripper placed: that link now opens a row, and the trial is replayed.
+TEST(PasteStripperTest, LinkToASideStripperPlacedEarlierIsReplayed) {
+  const int R = LINK_RIGHT_EDGE;
+  for (bool tight : {false, true}) {
+    const PasteCase c{1, 3, 2, 1, 0, true, tight};
+    TestGraph g = Pastes(c);
+    const int b1 = 2 + c.xChain + 1;
+    const int b2 = b1 + c.branch;
+    const int stripper = b2 + 1;
+    g.outs[b1] = {stripper, b1 + 1, R};
+    g.types[b2] = LAYOUT_TOWER1;
+    g.types[stripper] = LAYOUT_TOWER2;
+    g.outs.back() = {b1, R};
+    ExpectSameOutcome(g, tight);
+    const SearchStats stats = CheckedStats(g, tight);
+    EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.backLinkMoves;
+  }
+}
+
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the

@@ -1448,6 +1448,7 @@ class FastArranger {
     if (linked_.valid && TryBackLink(j, k, at, score)) {
       movedAt_ = at;
       ++st.backLinkMoves;
+      if (pasteCount_ > 0) ++st.pastedMoves;
       replayShift_ = 0;
       if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
       return true;
@@ -2261,28 +2262,31 @@ class FastArranger {
     const int64_t ry = linked_.ry;
     linked_.valid = false;
     if (passive_[sx] || passive_[sy] || order_[a] != x || order_[b] != y) return false;
-    // The links between the two blocks end at nodes with more than one link into them: only
-    // one, out of y's block, may join them.
-    int x1 = -1;
-    int q = -1;
-    int sq = -1;
+    // The links between the two blocks end at nodes with more than one link into them, and
+    // only links out of y's block may join them. Swapped, a claim that such a link finds its
+    // node placed when its loop starts may fail.
+    pasteLinks_.clear();
     for (int i = nextShared_[a]; i < e; i = nextShared_[i + 1]) {
       const int w = order_[i];
       for (int entry = inSlotBegin_[w]; entry < inSlotBegin_[w + 1]; ++entry) {
         const int u = inSlotOwner_[entry];
         const int ru = rank_[u];
         if (i < b && ru >= b && ru < e) {
-          if (x1 >= 0) return false;
-          x1 = w;
-          q = u;
-          sq = inSlot_[entry];
+          const int s = inSlot_[entry];
+          if (passive_[s] || pasteLinks_.size() == MAX_PASTE_LINKS) return false;
+          pasteLinks_.push_back(PasteLink{slotTick_[s], w, u, s});
         } else if (i >= b && ru >= a && ru < b) {
           return false;
         }
       }
     }
-    if (x1 < 0 || kind_[x1] == KIND_TOWER2 || passive_[sq]) return false;
-    if (ScoredChild(sq) != x1) return false;
+    pasteCount_ = 0;
+    if (pasteLinks_.empty()) return false;
+    if (pasteLinks_.size() > 1) return TryPastes(at, a, b, e, rx, ry, score);
+    const int x1 = pasteLinks_[0].target;
+    const int q = pasteLinks_[0].owner;
+    const int sq = pasteLinks_[0].slot;
+    if (kind_[x1] == KIND_TOWER2 || ScoredChild(sq) != x1) return false;
     const int s1 = rank_[x1];
     const int s2 = s1 + blockSize_[x1];
     const int p1 = parent_[x1];
@@ -2371,6 +2375,306 @@ class FastArranger {
     return true;
   }
 
+  // Trials in which several links of y's block reach x's block. Swapped, y's block runs first,
+  // and the first of its links to reach each node of x's block not yet placed places that
+  // node's block there: its block in the base pass less the blocks placed before, each of
+  // which leaves a link finding its node placed (one row). x's block follows with what is left.
+  // Each part then moves by a constant number of rows, a placed block also by columns. The
+  // links at the placed blocks are scored one by one and the others from the index, when
+  // nothing placed before a placed block is left for it to place and each of the other parts
+  // keeps the side every link to another part lies on.
+  struct Paste {
+    int root;  // the node the link places, its block in the base pass at [lo, hi)
+    int lo;
+    int hi;
+    int owner;  // the node of y's block whose link places it, and that link's slot
+    int slot;
+    uint32_t tick;
+    int yTo;            // the first position of y's block placed after that link
+    int64_t rowsAt;     // base row count where that link is followed
+    int64_t blockRows;  // rows of the base block
+    int64_t rows;       // rows the part placed by the link takes
+    bool top;           // not inside a block placed later
+  };
+  struct PasteLink {
+    uint32_t tick;
+    int target;
+    int owner;
+    int slot;
+  };
+  // A part of the trial: placement positions [lo, hi) moved by `shift`; `paste` is the index of
+  // the placed block it belongs to, or -1; `bound` the lowest row its nodes may lie in.
+  struct Piece {
+    int lo;
+    int hi;
+    Shift shift;
+    int paste;
+    int64_t bound;
+  };
+  static constexpr int MAX_PASTES = 4;
+  static constexpr size_t MAX_PASTE_LINKS = 16;
+
+  // Whether placement position r lies in the base block of one of the first `count` pastes.
+  bool PastedBy(int r, int count) const {
+    for (int i = 0; i < count; ++i) {
+      if (r >= pastes_[i].lo && r < pastes_[i].hi) return true;
+    }
+    return false;
+  }
+
+  // The change of the score of link u -> v of slot s when v lies in a placed block.
+  int64_t PastedLinkChange(int u, int v, int s) const {
+    const uint32_t t = slotTick_[s];
+    for (int i = 0; i < pasteCount_; ++i) {
+      if (pastes_[i].root != v) continue;
+      const int row = NestedShift(v).row;
+      // The link that places the block now, and the one that placed it before, which finds
+      // it placed, its loop done.
+      if (s == pastes_[i].slot) return NestedLinkChange(u, v, t, rowAtPlace_[v] + row);
+      if (u == parent_[v] && base_.placedTick[v] == t + 1) {
+        return NestedLinkChange(u, v, t, base_.row[v] + row);
+      }
+    }
+    return NestedLinkChange(u, v, t);
+  }
+
+  bool TryPastes(const SlotStart& at, int a, int b, int e, int64_t rx, int64_t ry, int64_t& score) {
+    const Pass& B = base_;
+    const int64_t r0 = at.rows;
+    std::sort(pasteLinks_.begin(), pasteLinks_.end(),
+              [](const PasteLink& l, const PasteLink& m) { return l.tick < m.tick; });
+    pasteCount_ = 0;
+    int yFrom = b;
+    for (const PasteLink& l : pasteLinks_) {
+      if (PastedBy(rank_[l.target], pasteCount_)) continue;
+      const int w = l.target;
+      if (pasteCount_ == MAX_PASTES || kind_[w] == KIND_TOWER2 || ScoredChild(l.slot) != w) {
+        return false;
+      }
+      const SlotStart ownerAt = StartOfSlot(l.owner, l.slot - begin_[l.owner]);
+      if (checkBaseRuns_ && ownerAt.tick + 1 != l.tick) ++blockSizeMismatches_;
+      const int64_t blockRows = rowsAtEnd_[w] + RowsOf(w) - rowsAtStart_[w];
+      if (blockRows < 1) return false;
+      // The part of y's block before the link moves up against the rest: it must lie above
+      // the row the link opened.
+      const int yTo = PositionAfter(yFrom, l.tick);
+      if (yFrom < yTo && rowMax_.Max(yFrom, yTo) > ownerAt.rows + 1) return false;
+      yFrom = yTo;
+      pastes_[pasteCount_++] = Paste{w,         rank_[w],     rank_[w] + blockSize_[w],
+                                     l.owner,   l.slot,       l.tick,
+                                     yTo,       ownerAt.rows, blockRows,
+                                     blockRows, true};
+    }
+
+    // A placed block must find placed every node of x's block it links to. Such a link ends at
+    // a node with more than one link into it.
+    auto firstPaste = [&](int r) {
+      for (int i = 0; i < pasteCount_; ++i) {
+        if (r >= pastes_[i].lo && r < pastes_[i].hi) return i;
+      }
+      return MAX_PASTES;
+    };
+    for (int i = nextShared_[a]; i < b; i = nextShared_[i + 1]) {
+      const int placedAt = firstPaste(i);
+      const int w = order_[i];
+      for (int entry = inSlotBegin_[w]; entry < inSlotBegin_[w + 1]; ++entry) {
+        const int ru = rank_[inSlotOwner_[entry]];
+        if (ru >= a && ru < b && firstPaste(ru) < placedAt) return false;
+      }
+    }
+
+    // The parts and how they move. Each placed block gives up the rows of the blocks placed
+    // before inside it (its cuts) but one each, and y's slot gains its rows but one.
+    Piece pieces[MAX_ZONES];
+    int pieceCount = 0;
+    auto add = [&](int lo, int hi, Shift shift, int paste, int64_t bound) {
+      if (lo < hi) pieces[pieceCount++] = Piece{lo, hi, shift, paste, bound};
+    };
+    int64_t gained[MAX_PASTES + 1] = {0};
+    for (int i = 0; i < pasteCount_; ++i) {
+      Paste& p = pastes_[i];
+      const NodeInfo& oi = info_[p.owner];
+      const int parent = parent_[p.root];
+      const NodeInfo& pi = info_[parent];
+      const int col =
+          (B.col[p.owner] + oi.colShift + oi.colStep) - (B.col[parent] + pi.colShift + pi.colStep);
+      int64_t row = p.rowsAt - rx + gained[i] - rowsAtStart_[p.root];
+      int from = p.lo;
+      // The cuts in position order: the blocks placed before are disjoint or nested.
+      while (true) {
+        int cut = -1;
+        for (int c = 0; c < i; ++c) {
+          const Paste& q = pastes_[c];
+          if (q.top && q.lo >= from && q.hi <= p.hi && (cut < 0 || q.lo < pastes_[cut].lo)) {
+            cut = c;
+          }
+        }
+        if (cut < 0) break;
+        Paste& q = pastes_[cut];
+        add(from, q.lo, Shift{col, static_cast<int>(row)}, i, 0);
+        q.top = false;
+        p.rows -= q.blockRows - 1;
+        row -= q.blockRows - 1;
+        from = q.hi;
+      }
+      add(from, p.hi, Shift{col, static_cast<int>(row)}, i, 0);
+      if (p.rows < 1) return false;
+      gained[i + 1] = gained[i] + p.rows - 1;
+    }
+    const int64_t gainedAll = gained[pasteCount_];
+    // What is left of x's block, after all of y's slot; the parts before a cut must lie above
+    // the row after the link that now finds the cut's node placed.
+    {
+      int64_t row = ry + gainedAll;
+      int from = a;
+      while (true) {
+        int cut = -1;
+        for (int c = 0; c < pasteCount_; ++c) {
+          const Paste& q = pastes_[c];
+          if (q.top && q.lo >= from && (cut < 0 || q.lo < pastes_[cut].lo)) cut = c;
+        }
+        if (cut < 0) break;
+        const Paste& q = pastes_[cut];
+        add(from, q.lo, Shift{0, static_cast<int>(row)}, -1, rowsAtStart_[q.root] + 1);
+        row -= q.blockRows - 1;
+        from = q.hi;
+      }
+      if (checkBaseRuns_ && row != ry) ++blockSizeMismatches_;
+      add(from, b, Shift{0, static_cast<int>(row)}, -1, r0 + rx);
+    }
+    // y's slot, split where its links place the blocks.
+    {
+      int from = b;
+      for (int i = 0; i < pasteCount_; ++i) {
+        const int to = pastes_[i].yTo;
+        add(from, to, Shift{0, static_cast<int>(gained[i] - rx)}, -1, pastes_[i].rowsAt + 1);
+        from = to;
+      }
+      add(from, e, Shift{0, static_cast<int>(gainedAll - rx)}, -1, r0 + rx + ry);
+    }
+    zoneCount_ = 0;
+    for (int i = 0; i < pieceCount; ++i) {
+      zones_[zoneCount_++] = Zone{pieces[i].lo, pieces[i].hi, pieces[i].shift};
+    }
+
+    // The parts scored from the index keep the side every link between them lies on.
+    Overflow overflow;
+    if (r0 >= rowLimit_) overflow.weight = WEIGHT_OVERFLOW;
+    for (int i = 0; i < pieceCount; ++i) {
+      const Piece& piece = pieces[i];
+      if (piece.paste >= 0) continue;
+      const int64_t top = rowMax_.Max(piece.lo, piece.hi);
+      const int64_t moved = top + piece.shift.row;
+      if (top > piece.bound || moved > r0 + rx + ry) return false;
+      if (r0 < rowLimit_ && std::max(top, moved) > rowLimit_) overflow.linear = false;
+    }
+    if (!FindLowNodes(a, r0)) return false;
+
+    // Where the shift of the parts scored from the index changes: the links spanning each
+    // point change their row distance by the difference.
+    int cuts[MAX_ZONES + 1];
+    int64_t spans[MAX_ZONES + 1];
+    int64_t steps[MAX_ZONES + 1];
+    int cutCount = 0;
+    int64_t last = 0;
+    for (int i = 0; i < pieceCount; ++i) {
+      const Piece& piece = pieces[i];
+      if (piece.paste >= 0) continue;
+      cuts[cutCount] = piece.lo;
+      steps[cutCount++] = piece.shift.row - last;
+      last = piece.shift.row;
+    }
+    cuts[cutCount] = e;
+    steps[cutCount++] = -last;
+    for (int i = 0; i < cutCount; ++i) spans[i] = spansBefore_[cuts[i]];
+    int64_t delta = 0;
+    auto leaveOut = [&](int p, int c) {
+      if (p == 0) return;
+      const int rp = rank_[p];
+      if (c != p) {
+        const int lo = std::min(rp, rank_[c]);
+        const int hi = std::max(rp, rank_[c]);
+        for (int i = 0; i < cutCount; ++i) {
+          if (lo < cuts[i] && cuts[i] <= hi) --spans[i];
+        }
+      }
+      if (!PastedBy(rp, pasteCount_)) delta -= ParentOverflow(overflow, p, NestedShift(p).row);
+    };
+
+    // The placed blocks, node by node.
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    auto rowPart = [&](int row) {
+      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
+    };
+    for (int z = 0; z < pieceCount; ++z) {
+      const Piece& piece = pieces[z];
+      if (piece.paste < 0) continue;
+      const unsigned width = static_cast<unsigned>(piece.hi - piece.lo);
+      for (int i = piece.lo; i < piece.hi; ++i) {
+        const int v = order_[i];
+        const int vCol = B.col[v];
+        const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
+        const int64_t term = colTerm[vCol + piece.shift.col] - colTerm[vCol] +
+                             rowPart(vRow + piece.shift.row) - rowPart(vRow);
+        delta += linksOutOf_[v] * term;
+        bool inside = true;
+        for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
+          inside = static_cast<unsigned>(rank_[adj_[n]] - piece.lo) < width;
+        }
+        if (inside) continue;
+        for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
+          const int c = out_[s];
+          if (c <= 0 || c >= n_) continue;
+          const int rc = rank_[c];
+          // A node of x's block not placed before this block runs would be placed by it, and
+          // a link the base pass followed before its node was placed (a side stripper left
+          // unplaced) finds it placed if an earlier block placed it.
+          if (rc >= a && rc < b && !PastedBy(rc, piece.paste + 1)) return false;
+          if (static_cast<unsigned>(rc - piece.lo) < width) continue;
+          if (ScoredChild(s) != c) {
+            if (PastedBy(rc, piece.paste)) return false;
+            continue;
+          }
+          delta += PastedLinkChange(v, c, s) - term;
+          leaveOut(v, c);
+        }
+        if (!SharedIn(v)) continue;
+        for (int entry = inSlotBegin_[v]; entry < inSlotBegin_[v + 1]; ++entry) {
+          const int u = inSlotOwner_[entry];
+          if (!B.Placed(u)) continue;
+          const int ru = rank_[u];
+          if (PastedBy(ru, pasteCount_)) continue;  // scored with u's links
+          const int s = inSlot_[entry];
+          if (ScoredChild(s) != v) {
+            // Followed before v was placed (a side stripper left unplaced): placed now.
+            if (ru >= a && ru < e) return false;
+            continue;
+          }
+          delta += PastedLinkChange(u, v, s);
+          leaveOut(u, v);
+        }
+      }
+    }
+    for (int i = 0; i < cutCount; ++i) delta += WEIGHT_ROW_SHIFT * steps[i] * spans[i];
+    for (int i = 0; i < pieceCount; ++i) {
+      const Piece& piece = pieces[i];
+      if (piece.paste < 0) {
+        delta += ZoneOverflow(overflow, piece.lo, piece.hi, piece.shift.row);
+      }
+    }
+    auto moved = [&](int v) {
+      const int r = rank_[v];
+      return r >= a && r < e && !PastedBy(r, pasteCount_);
+    };
+    LowNodeLinks(moved, overflow, delta);
+    score = baseScore_ + delta;
+    nestedValid_ = true;
+    return true;
+  }
+  std::vector<PasteLink> pasteLinks_;
+  Paste pastes_[MAX_PASTES] = {};
+  int pasteCount_ = 0;
+
   // The trial TryNested scored last: x's block at positions [a, e), y's block [b1, b2) inside.
   struct Nested {
     int a = 0;
@@ -2384,7 +2688,8 @@ class FastArranger {
   Nested nested_;
   bool nestedValid_ = false;       // the last trial was scored by TryNested or TryBackLink
   SlotStart movedAt_{0, 0, 0, 0};  // where that trial's slots start
-  Zone zones_[5] = {};
+  static constexpr int MAX_ZONES = 20;
+  Zone zones_[MAX_ZONES] = {};
   int zoneCount_ = 0;
   std::vector<int> lowInX_;  // positions of x's block before y lying lower than the rest
 

@@ -23,6 +23,7 @@ struct SearchStats {
   int64_t boundedTrials = 0;        // one-row shifts rejected from a lower bound on their score
   int64_t nestedMoves = 0;          // trials scored as moving a block out of its sibling's block
   int64_t backLinkMoves = 0;        // trials scored as moving part of a block into its sibling's
+  int64_t pastedMoves = 0;          // of those, trials moving several parts
   int64_t indexedMismatches = 0;    // checking search only: trials scored from the kept pass's
                                     // index (the three above) whose score a pass contradicts
   int64_t lowNodeTrials = 0;        // index-scored trials with nodes lower than the moved ones
