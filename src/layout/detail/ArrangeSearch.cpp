@@ -1418,6 +1418,17 @@ class FastArranger {
     return true;
   }
 
+  // The checking search runs the whole pass of a trial scored from the index: it must give
+  // that score and find every passive claim it meets true, as the trial was settled without
+  // checking them.
+  void CheckIndexed(int64_t score, SearchStats& st) {
+    if (!checkBaseRuns_) return;
+    const bool failedBefore = claimFailed_;
+    claimFailed_ = false;
+    if (Walk(scratch_, false) != score || claimFailed_) ++st.indexedMismatches;
+    claimFailed_ = claimFailed_ || failedBefore;
+  }
+
   // The trial that swapped slots k and k + 1 of node j's order, against the base pass.
   bool ReplayPair(int j, int k, int64_t& score, SearchStats& st) {
     if (!base_.Placed(j)) return false;
@@ -1425,7 +1436,7 @@ class FastArranger {
     if (TryExchange(j, k, at, score)) {
       ++st.exchanges;
       replayShift_ = 0;
-      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
+      CheckIndexed(score, st);
       return true;
     }
     if (TryEdgeShift(j, k, at, score)) {
@@ -1435,14 +1446,14 @@ class FastArranger {
         return true;
       }
       ++st.edgeShifts;
-      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
+      CheckIndexed(score, st);
       return true;
     }
     if (IsNested(j, k, at) && TryNested(j, k, at, score)) {
       movedAt_ = at;
       ++st.nestedMoves;
       replayShift_ = 0;
-      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
+      CheckIndexed(score, st);
       return true;
     }
     if (linked_.valid && TryBackLink(j, k, at, score)) {
@@ -1450,7 +1461,7 @@ class FastArranger {
       ++st.backLinkMoves;
       if (pasteCount_ > 0) ++st.pastedMoves;
       replayShift_ = 0;
-      if (checkBaseRuns_ && Walk(scratch_, false) != score) ++st.indexedMismatches;
+      CheckIndexed(score, st);
       return true;
     }
     return ReplayTwoSlots(j, k, at, score, st);
@@ -2263,8 +2274,7 @@ class FastArranger {
     linked_.valid = false;
     if (passive_[sx] || passive_[sy] || order_[a] != x || order_[b] != y) return false;
     // The links between the two blocks end at nodes with more than one link into them, and
-    // only links out of y's block may join them. Swapped, a claim that such a link finds its
-    // node placed when its loop starts may fail.
+    // only links out of y's block may join them.
     pasteLinks_.clear();
     for (int i = nextShared_[a]; i < e; i = nextShared_[i + 1]) {
       const int w = order_[i];
@@ -2273,7 +2283,7 @@ class FastArranger {
         const int ru = rank_[u];
         if (i < b && ru >= b && ru < e) {
           const int s = inSlot_[entry];
-          if (passive_[s] || pasteLinks_.size() == MAX_PASTE_LINKS) return false;
+          if (pasteLinks_.size() == MAX_PASTE_LINKS) return false;
           pasteLinks_.push_back(PasteLink{slotTick_[s], w, u, s});
         } else if (i >= b && ru >= a && ru < b) {
           return false;
@@ -2286,7 +2296,8 @@ class FastArranger {
     const int x1 = pasteLinks_[0].target;
     const int q = pasteLinks_[0].owner;
     const int sq = pasteLinks_[0].slot;
-    if (kind_[x1] == KIND_TOWER2 || ScoredChild(sq) != x1) return false;
+    // A claim that q's link finds X1 placed when q's loop starts fails in the trial.
+    if (kind_[x1] == KIND_TOWER2 || passive_[sq] || ScoredChild(sq) != x1) return false;
     const int s1 = rank_[x1];
     const int s2 = s1 + blockSize_[x1];
     const int p1 = parent_[x1];
@@ -2414,6 +2425,13 @@ class FastArranger {
   static constexpr int MAX_PASTES = 4;
   static constexpr size_t MAX_PASTE_LINKS = 16;
 
+  // The first paste whose base block holds placement position r, or -1.
+  int PasteHolding(int r) const {
+    for (int i = 0; i < pasteCount_; ++i) {
+      if (r >= pastes_[i].lo && r < pastes_[i].hi) return i;
+    }
+    return -1;
+  }
   // Whether placement position r lies in the base block of one of the first `count` pastes.
   bool PastedBy(int r, int count) const {
     for (int i = 0; i < count; ++i) {
@@ -2446,9 +2464,16 @@ class FastArranger {
     pasteCount_ = 0;
     int yFrom = b;
     for (const PasteLink& l : pasteLinks_) {
-      if (PastedBy(rank_[l.target], pasteCount_)) continue;
+      // A claim that the link finds its node placed when its loop starts holds when a block
+      // placed before that loop started holds the node, and fails otherwise.
+      const int placedBy = PasteHolding(rank_[l.target]);
+      if (placedBy >= 0) {
+        if (passive_[l.slot] && pastes_[placedBy].tick >= loopStart_[l.owner]) return false;
+        continue;
+      }
       const int w = l.target;
-      if (pasteCount_ == MAX_PASTES || kind_[w] == KIND_TOWER2 || ScoredChild(l.slot) != w) {
+      if (pasteCount_ == MAX_PASTES || kind_[w] == KIND_TOWER2 || passive_[l.slot] ||
+          ScoredChild(l.slot) != w) {
         return false;
       }
       const SlotStart ownerAt = StartOfSlot(l.owner, l.slot - begin_[l.owner]);
@@ -2469,10 +2494,8 @@ class FastArranger {
     // A placed block must find placed every node of x's block it links to. Such a link ends at
     // a node with more than one link into it.
     auto firstPaste = [&](int r) {
-      for (int i = 0; i < pasteCount_; ++i) {
-        if (r >= pastes_[i].lo && r < pastes_[i].hi) return i;
-      }
-      return MAX_PASTES;
+      const int i = PasteHolding(r);
+      return i < 0 ? MAX_PASTES : i;
     };
     for (int i = nextShared_[a]; i < b; i = nextShared_[i + 1]) {
       const int placedAt = firstPaste(i);
