@@ -148,8 +148,9 @@ struct Pass {
 // index in place; the rows of the rest of the pass after a replay that changed the row count
 // come from the same index. Two more kinds move one part of the pass by columns as well: a
 // block that the other outlet's block placed moves out of it (TryNested), and a part of the
-// first block that the second block links back to moves into the second (TryBackLink); the
-// nodes of the moved part are visited for their own terms, and a kept trial of these kinds is
+// first block that the second block links back to moves into the second (TryBackLink, and
+// TryPastes when several of its links reach the first block, each moving a part); the nodes
+// of a moved part are visited for their own terms, and a kept trial of these kinds is
 // replayed to update the base pass. A shift of the rest of the pass below the row limit whose
 // added overflow outweighs anything its spanning links could gain is rejected from that bound
 // alone; a rejected trial's score is only ever compared with best.
@@ -2434,10 +2435,8 @@ class FastArranger {
   }
   // Whether placement position r lies in the base block of one of the first `count` pastes.
   bool PastedBy(int r, int count) const {
-    for (int i = 0; i < count; ++i) {
-      if (r >= pastes_[i].lo && r < pastes_[i].hi) return true;
-    }
-    return false;
+    const int i = PasteHolding(r);
+    return i >= 0 && i < count;
   }
 
   // The change of the score of link u -> v of slot s when v lies in a placed block.
