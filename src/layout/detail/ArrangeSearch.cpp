@@ -2088,29 +2088,39 @@ class FastArranger {
     int moverSlot;
   };
 
+  // The change of the part of each scored link's score out of node v that depends on v's
+  // position alone (ParentTerm) when v moves by `shift`.
+  int64_t MovedTerm(int v, Shift shift) const {
+    const Pass& B = base_;
+    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    auto rowPart = [&](int row) {
+      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
+    };
+    const int vCol = B.col[v];
+    const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
+    return colTerm[vCol + shift.col] - colTerm[vCol] + rowPart(vRow + shift.row) - rowPart(vRow);
+  }
+
+  // Whether every node linked with v lies at placement positions [lo, lo + width).
+  bool LinkedWithin(int v, int lo, unsigned width) const {
+    for (int n = adjBegin_[v]; n < adjBegin_[v + 1]; ++n) {
+      if (static_cast<unsigned>(rank_[adj_[n]] - lo) >= width) return false;
+    }
+    return true;
+  }
+
   // Adds to delta the change of the links at a moved part: each node's own term for its
   // scored links, and its links to the rest one by one, which leaveOut takes out of the
   // index's counts. False when the part would place nodes of the block it leaves.
   template <typename LeaveOut>
   bool MovedPartLinks(const MovedPart& m, int64_t& delta, LeaveOut leaveOut) {
     const Pass& B = base_;
-    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
-    auto rowPart = [&](int row) {
-      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
-    };
     const unsigned width = static_cast<unsigned>(m.hi - m.lo);
     for (int i = m.lo; i < m.hi; ++i) {
       const int v = order_[i];
-      const int vCol = B.col[v];
-      const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
-      const int64_t term =
-          colTerm[vCol + m.col] - colTerm[vCol] + rowPart(vRow + m.row) - rowPart(vRow);
+      const int64_t term = MovedTerm(v, Shift{m.col, m.row});
       delta += linksOutOf_[v] * term;
-      bool inside = true;
-      for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
-        inside = static_cast<unsigned>(rank_[adj_[n]] - m.lo) < width;
-      }
-      if (inside) continue;
+      if (LinkedWithin(v, m.lo, width)) continue;
       // The links between the part and the rest, one by one.
       for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
         const int c = out_[s];
@@ -2624,26 +2634,15 @@ class FastArranger {
     };
 
     // The placed blocks, node by node.
-    const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
-    auto rowPart = [&](int row) {
-      return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
-    };
     for (int z = 0; z < pieceCount; ++z) {
       const Piece& piece = pieces[z];
       if (piece.paste < 0) continue;
       const unsigned width = static_cast<unsigned>(piece.hi - piece.lo);
       for (int i = piece.lo; i < piece.hi; ++i) {
         const int v = order_[i];
-        const int vCol = B.col[v];
-        const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
-        const int64_t term = colTerm[vCol + piece.shift.col] - colTerm[vCol] +
-                             rowPart(vRow + piece.shift.row) - rowPart(vRow);
+        const int64_t term = MovedTerm(v, piece.shift);
         delta += linksOutOf_[v] * term;
-        bool inside = true;
-        for (int n = adjBegin_[v]; n < adjBegin_[v + 1] && inside; ++n) {
-          inside = static_cast<unsigned>(rank_[adj_[n]] - piece.lo) < width;
-        }
-        if (inside) continue;
+        if (LinkedWithin(v, piece.lo, width)) continue;
         for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
           const int c = out_[s];
           if (c <= 0 || c >= n_) continue;
