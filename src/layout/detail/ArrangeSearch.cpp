@@ -2088,6 +2088,16 @@ class FastArranger {
     int moverSlot;
   };
 
+  // Takes a link between placement positions r and q out of the counts `spans` of the links
+  // spanning each of the `count` points `cuts`, as it is scored one by one.
+  static void LeaveOutSpans(int r, int q, const int* cuts, int64_t* spans, int count) {
+    const int lo = std::min(r, q);
+    const int hi = std::max(r, q);
+    for (int i = 0; i < count; ++i) {
+      if (lo < cuts[i] && cuts[i] <= hi) --spans[i];
+    }
+  }
+
   // The change of the part of each scored link's score out of node v that depends on v's
   // position alone (ParentTerm) when v moves by `shift`.
   int64_t MovedTerm(int v, Shift shift) const {
@@ -2363,13 +2373,7 @@ class FastArranger {
     auto leaveOut = [&](int p, int c) {
       if (p == 0) return;
       const int rp = rank_[p];
-      if (c != p) {
-        const int lo = std::min(rp, rank_[c]);
-        const int hi = std::max(rp, rank_[c]);
-        for (int i = 0; i < 5; ++i) {
-          if (lo < cuts[i] && cuts[i] <= hi) --spans[i];
-        }
-      }
+      if (c != p) LeaveOutSpans(rp, rank_[c], cuts, spans, 5);
       for (int i = 0; i < 4; ++i) {
         if (rp >= partLo[i] && rp < partHi[i]) delta -= ParentOverflow(overflow, p, partShift[i]);
       }
@@ -2623,13 +2627,7 @@ class FastArranger {
     auto leaveOut = [&](int p, int c) {
       if (p == 0) return;
       const int rp = rank_[p];
-      if (c != p) {
-        const int lo = std::min(rp, rank_[c]);
-        const int hi = std::max(rp, rank_[c]);
-        for (int i = 0; i < cutCount; ++i) {
-          if (lo < cuts[i] && cuts[i] <= hi) --spans[i];
-        }
-      }
+      if (c != p) LeaveOutSpans(rp, rank_[c], cuts, spans, cutCount);
       if (!PastedBy(rp, pasteCount_)) delta -= ParentOverflow(overflow, p, NestedShift(p).row);
     };
 
