@@ -2345,13 +2345,16 @@ class FastArranger {
     const int64_t boundXA = rowsAtX1 + std::min<int64_t>(1, rowsX1);
     const int maxXA = rowMax_.Max(a, s1);
     lowInX_.clear();
-    if (maxXA > boundXA && !rowMax_.Above(a, s1, boundXA, MAX_LOW_NODES, lowInX_)) return false;
+    // (The general form of these trials scores a few low nodes of every part one by one.)
+    if (maxXA > boundXA && !rowMax_.Above(a, s1, boundXA, MAX_LOW_NODES, lowInX_)) {
+      return TryPastes(at, a, b, e, rx, ry, score);
+    }
     const int maxXB = s2 < b ? rowMax_.Max(s2, b) : INT_MIN;
-    if (maxXB > r0 + rx) return false;
     const int maxY1 = rowMax_.Max(b, bq);
-    if (maxY1 > rowsAtQ + std::min<int64_t>(1, rowsX1)) return false;
     const int maxY2 = bq < e ? rowMax_.Max(bq, e) : INT_MIN;
-    if (maxY2 > r0 + rx + ry) return false;
+    if (maxXB > r0 + rx || maxY1 > rowsAtQ + std::min<int64_t>(1, rowsX1) || maxY2 > r0 + rx + ry) {
+      return TryPastes(at, a, b, e, rx, ry, score);
+    }
     Overflow overflow;
     if (r0 >= rowLimit_) {
       overflow.weight = WEIGHT_OVERFLOW;
@@ -2493,10 +2496,7 @@ class FastArranger {
       if (checkBaseRuns_ && ownerAt.tick + 1 != l.tick) ++blockSizeMismatches_;
       const int64_t blockRows = rowsAtEnd_[w] + RowsOf(w) - rowsAtStart_[w];
       if (blockRows < 1) return false;
-      // The part of y's block before the link moves up against the rest: it must lie above
-      // the row the link opened.
       const int yTo = PositionAfter(yFrom, l.tick);
-      if (yFrom < yTo && rowMax_.Max(yFrom, yTo) > ownerAt.rows + 1) return false;
       yFrom = yTo;
       pastes_[pasteCount_++] = Paste{w,         rank_[w],     rank_[w] + blockSize_[w],
                                      l.owner,   l.slot,       l.tick,
@@ -2593,15 +2593,26 @@ class FastArranger {
       zones_[zoneCount_++] = Zone{pieces[i].lo, pieces[i].hi, pieces[i].shift};
     }
 
-    // The parts scored from the index keep the side every link between them lies on.
+    // The parts scored from the index keep the side every link between them lies on, but for
+    // the few nodes lying lower than the next part's top: their links to later parts are scored
+    // one by one.
     Overflow overflow;
     if (r0 >= rowLimit_) overflow.weight = WEIGHT_OVERFLOW;
+    lowInX_.clear();
+    lowPieces_.clear();
     for (int i = 0; i < pieceCount; ++i) {
       const Piece& piece = pieces[i];
       if (piece.paste >= 0) continue;
       const int64_t top = rowMax_.Max(piece.lo, piece.hi);
       const int64_t moved = top + piece.shift.row;
-      if (top > piece.bound || moved > r0 + rx + ry) return false;
+      const int64_t bound = std::min<int64_t>(piece.bound, r0 + rx + ry - piece.shift.row);
+      if (top > bound) {
+        const size_t before = lowInX_.size();
+        if (!rowMax_.Above(piece.lo, piece.hi, bound, MAX_LOW_NODES, lowInX_)) {
+          return false;
+        }
+        lowPieces_.insert(lowPieces_.end(), lowInX_.size() - before, i);
+      }
       if (r0 < rowLimit_ && std::max(top, moved) > rowLimit_) overflow.linear = false;
     }
     if (!FindLowNodes(a, r0)) return false;
@@ -2686,11 +2697,34 @@ class FastArranger {
       return r >= a && r < e && !PastedBy(r, pasteCount_);
     };
     LowNodeLinks(moved, overflow, delta);
+    // The low nodes' links to the parts scored from the index after theirs and to the rest of
+    // the pass: counted by the index as if the later end lay below.
+    for (size_t n = 0; n < lowInX_.size(); ++n) {
+      const Piece& piece = pieces[lowPieces_[n]];
+      const int u = order_[lowInX_[n]];
+      const int64_t su = piece.shift.row;
+      for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
+        const int c = ScoredChild(s);
+        if (c < 0 || rank_[c] < piece.hi || PastedBy(rank_[c], pasteCount_)) continue;
+        delta += NestedLinkChange(u, c, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - su) - ParentOverflow(overflow, u, su);
+      }
+      for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
+        const int w = inSlotOwner_[q];
+        if (!B.Placed(w) || rank_[w] < piece.hi || PastedBy(rank_[w], pasteCount_)) continue;
+        const int s = inSlot_[q];
+        if (ScoredChild(s) != u) continue;
+        const int64_t sw = NestedShift(w).row;
+        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (sw - su) -
+                 ParentOverflow(overflow, w, sw);
+      }
+    }
     score = baseScore_ + delta;
     nestedValid_ = true;
     return true;
   }
   std::vector<PasteLink> pasteLinks_;
+  std::vector<int> lowPieces_;  // the piece of each node of lowInX_ in TryPastes
   Paste pastes_[MAX_PASTES] = {};
   int pasteCount_ = 0;
 
