@@ -541,6 +541,19 @@ TEST(PasteStripperTest, LinkToASideStripperPlacedEarlierIsReplayed) {
   }
 }
 
+// Generated flowsheets where a part of a several-part back link has a node lying lower than
+// the next part, and a node of a later part links back to it: the index counts that link as if
+// the later end lay below, and it is scored one by one instead.
+TEST(PasteLowNodeTest, LinksIntoALowNodeFromLaterPartsScoreAsTheirPass) {
+  for (uint32_t index : {3718u, 4896u}) {
+    const TestGraph g = GenerateFlowsheet(8 + static_cast<int>(index % 120), 0xbac0000u + index);
+    ExpectSameOutcome(g, false);
+    const SearchStats stats = CheckedStats(g, false);
+    EXPECT_GT(stats.pastedMoves, 0) << "graph " << index;
+    EXPECT_EQ(stats.indexedMismatches, 0) << "graph " << index;
+  }
+}
+
 // The runs of two outlets in the kept pass that the fast search sums from per-node event
 // scores instead of replaying them must agree with the replay, through every kind of kept
 // change that moves nodes. A stale score that still leaves the same decisions would escape the
