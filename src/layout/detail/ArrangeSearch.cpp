@@ -2656,10 +2656,9 @@ class FastArranger {
           const int c = out_[s];
           if (c <= 0 || c >= n_) continue;
           const int rc = rank_[c];
-          // A node of x's block not placed before this block runs would be placed by it, and
-          // a link the base pass followed before its node was placed (a side stripper left
-          // unplaced) finds it placed if an earlier block placed it.
-          if (rc >= a && rc < b && !PastedBy(rc, piece.paste + 1)) return false;
+          // (Links to nodes of x's block not placed yet were ruled out above.) A link the base
+          // pass followed before its node was placed (a side stripper left unplaced) finds it
+          // placed if an earlier block placed it.
           if (static_cast<unsigned>(rc - piece.lo) < width) continue;
           if (ScoredChild(s) != c) {
             if (PastedBy(rc, piece.paste)) return false;
@@ -2744,7 +2743,9 @@ class FastArranger {
   static constexpr int MAX_ZONES = 20;
   Zone zones_[MAX_ZONES] = {};
   int zoneCount_ = 0;
-  std::vector<int> lowInX_;  // positions of x's block before y lying lower than the rest
+  // Positions lying lower than the rest of their part: of x's block before y (TryNested,
+  // TryBackLink), or of any part scored from the index (TryPastes, with lowPieces_).
+  std::vector<int> lowInX_;
 
   // The change of the score of link u -> w followed at tick t after the replayed slots (ending
   // at `end`), as in ShiftedRest.
