@@ -611,6 +611,48 @@ TEST(SummedRunSetTest, EveryGeneratedGraphSumsItsBaseRunsRight) {
   EXPECT_GT(nested, 1000);
 }
 
+// Two outlets of one node whose nodes its earlier outlets placed: x's and y's blocks place p
+// and q, and the later links to them only add a row each and their displacement. The swap of
+// the last two leaves the pass as it is and is kept without being scored; at the left edge the
+// rows of its links are not scored, under node 1 they are. The order also holds the right
+// edge, which after a counted link trades places with anything.
+struct PlacedPairCase {
+  bool underNode;
+  bool tightLimits;
+};
+
+class PlacedPairTest : public ::testing::TestWithParam<PlacedPairCase> {};
+
+TEST_P(PlacedPairTest, SwapOfLinksToPlacedNodesIsKeptUnscored) {
+  const PlacedPairCase& c = GetParam();
+  // j at node 0 or 1; x, y, p, q and a block z after them that links back to p.
+  const int j = c.underNode ? 1 : 0;
+  const int x = j + 1;
+  const int y = j + 2;
+  const int p = j + 3;
+  const int q = j + 4;
+  const int z = j + 5;
+  TestGraph g;
+  g.outs.resize(z + 1);
+  g.types.assign(z + 1, 0);
+  if (c.underNode) g.outs[0] = {j};
+  g.outs[j] = {x, y, p, q, LINK_RIGHT_EDGE, z};
+  g.outs[x] = {p};
+  g.outs[y] = {q, LINK_RIGHT_EDGE};
+  g.outs[p] = {LINK_RIGHT_EDGE};
+  g.outs[q] = {LINK_RIGHT_EDGE};
+  g.outs[z] = {p, LINK_RIGHT_EDGE};
+  ExpectSameOutcome(g, c.tightLimits);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
+  EXPECT_GT(stats.placedPairs, 0);
+  EXPECT_EQ(stats.indexedMismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlacedPairTest,
+                         ::testing::Values(PlacedPairCase{false, false},
+                                           PlacedPairCase{true, false},
+                                           PlacedPairCase{true, true}));
+
 // The generated set must reach the shortcuts of the fast search, or the comparison above would
 // not test them.
 TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
@@ -631,6 +673,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   int keptReplays = 0;
   int nested = 0;
   int backLinks = 0;
+  int placedPairs = 0;
   for (int i = 0; i < kGraphs; ++i) {
     const int size = SizeOf(i);
     BlockGList list;
@@ -658,6 +701,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
     if (stats.keptReplays > 0) ++keptReplays;
     if (stats.nestedMoves > 0) ++nested;
     if (stats.backLinkMoves > 0) ++backLinks;
+    if (stats.placedPairs > 0) ++placedPairs;
   }
   EXPECT_GT(periodic, kGraphs / 2);
   EXPECT_GT(alternating, 0);
@@ -677,6 +721,7 @@ TEST(EquivalenceCoverageTest, GeneratedGraphsExerciseEveryShortcut) {
   EXPECT_GT(keptReplays, kGraphs / 2);
   EXPECT_GT(nested, kGraphs / 3);
   EXPECT_GT(backLinks, kGraphs / 2);
+  EXPECT_GT(placedPairs, 10);
 }
 
 }  // namespace

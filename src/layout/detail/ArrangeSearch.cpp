@@ -155,6 +155,10 @@ struct Pass {
 // added overflow outweighs anything its spanning links could gain is rejected from that bound
 // alone; a rejected trial's score is only ever compared with best.
 //
+// Two neighbouring outlets whose nodes are both placed by the time the first of them is
+// followed (by f's earlier outlets, say) each add only a row and their displacement, so
+// swapping them leaves the pass as it is: such a swap scores best and is kept unscored.
+//
 // Passive outlets. An outlet of node f that is already placed when f's loop starts only adds
 // a row and its displacement, whatever its position: permuting such outlets among themselves
 // leaves the pass exactly as it is. Each outlet slot carries a flag, moved with its value,
@@ -289,6 +293,17 @@ class FastArranger {
     tblockSize_.assign(n_, 0);
     tslotTick_.assign(begin_[n_], 0);
     ownScore_.assign(n_, STALE_SCORE);
+    // A link finds its node placed only if another link reaches that node too, or the node
+    // is its own: KeptPlacedPair looks only at nodes with two such outlets.
+    pairNode_.assign(n_, 0);
+    for (int v = 0; v < n_; ++v) {
+      int shared = 0;
+      for (int i = begin_[v]; i < begin_[v + 1]; ++i) {
+        const int c = out_[i];
+        if (c > 0 && c < n_ && (c == v || SharedIn(c))) ++shared;
+      }
+      pairNode_[v] = shared >= 2 ? 1 : 0;
+    }
     stack_.resize(static_cast<size_t>(n_) + 1);
     runStack_.resize(static_cast<size_t>(n_) + 1);
   }
@@ -360,6 +375,7 @@ class FastArranger {
       for (int j : active) {
         const int b = begin_[j];
         const int n = begin_[j + 1] - b;
+        const bool mayPair = pairNode_[j] != 0;
         bool improved = true;
         while (improved) {
           improved = false;
@@ -373,6 +389,10 @@ class FastArranger {
             const int slot = b + k;
             const Trial kind = Classify(&out_[b], &passive_[b], k, countedBefore ? 1 : 0);
             if (kind == Trial::kUnchanged) continue;
+            if (mayPair && kind == Trial::kWalk && KeptPlacedPair(j, slot, best, kept, st)) {
+              keptWalked = true;
+              continue;
+            }
             SwapSlots(slot);
             if (kind == Trial::kSameWalk) {
               ownScore_[j] = STALE_SCORE;
@@ -395,28 +415,7 @@ class FastArranger {
             } else {
               kept.push_back(slot);
               keptWalked = true;
-              ownScore_[j] = STALE_SCORE;
-              if (exchange_.valid) {
-                CommitExchange(s);
-              } else if (edgeShift_.valid) {
-                CommitEdgeShift(s);
-              } else if (nestedValid_) {
-                // A kept moved block is run again to record the pass in place.
-                nestedValid_ = false;
-                int64_t again = 0;
-                if (ReplayTwoSlots(j, k, movedAt_, again, st) && replayShift_ == 0) {
-                  if (checkBaseRuns_ && again != s) ++st.indexedMismatches;
-                  ++st.keptReplays;
-                  CommitReplay(j, k, k + 2, s);
-                } else {
-                  Rebase(st);
-                }
-              } else if (replayed && replayShift_ == 0) {
-                ++st.keptReplays;
-                CommitReplay(j, replayFrom_, replayTo_, s);
-              } else {
-                Rebase(st);
-              }
+              Keep(j, k, s, replayed, st);
               if (s < best) {
                 best = s;
                 improved = true;
@@ -449,6 +448,34 @@ class FastArranger {
     st.steppedStarts = steppedStarts_;
     st.lowNodeTrials = lowNodeTrials_;
     st.nearLimitTrials = nearLimitTrials_;
+  }
+
+  // Makes the pass of the kept trial that swapped slots k and k + 1 of node j, scoring s, the
+  // base pass. Out of line: most trials are undone, and the search loop runs faster without
+  // the commit paths in it.
+  [[gnu::noinline]] void Keep(int j, int k, int64_t s, bool replayed, SearchStats& st) {
+    ownScore_[j] = STALE_SCORE;
+    if (exchange_.valid) {
+      CommitExchange(s);
+    } else if (edgeShift_.valid) {
+      CommitEdgeShift(s);
+    } else if (nestedValid_) {
+      // A kept moved block is run again to record the pass in place.
+      nestedValid_ = false;
+      int64_t again = 0;
+      if (ReplayTwoSlots(j, k, movedAt_, again, st) && replayShift_ == 0) {
+        if (checkBaseRuns_ && again != s) ++st.indexedMismatches;
+        ++st.keptReplays;
+        CommitReplay(j, k, k + 2, s);
+      } else {
+        Rebase(st);
+      }
+    } else if (replayed && replayShift_ == 0) {
+      ++st.keptReplays;
+      CommitReplay(j, replayFrom_, replayTo_, s);
+    } else {
+      Rebase(st);
+    }
   }
 
   // Writes the outlet orders, the positions of the last pass and its parameters into the list.
@@ -780,6 +807,28 @@ class FastArranger {
       nextShared_[i] = next;
     }
     for (int i = lo - 1; i >= 0 && !SharedIn(order_[i]); --i) nextShared_[i] = next;
+  }
+
+  // Keeps the swap of slots `slot` and `slot + 1` of node j unevaluated when both links find
+  // nodes placed before the first of them is followed in the base pass. Each then adds a row
+  // and its displacement, which reads positions fixed by then, so trading them leaves the pass
+  // as it is, the two events keeping the ticks of their positions. Out of line: most nodes
+  // never have such a pair.
+  [[gnu::noinline]] bool KeptPlacedPair(int j, int slot, int64_t best, std::vector<int>& kept,
+                                        SearchStats& st) {
+    // The base pass's nodes that no pass places have tick NEVER_PLACED, above every slot's.
+    const uint32_t t = slotTick_[slot];
+    for (int s = slot; s < slot + 2; ++s) {
+      const int c = out_[s];
+      if (c <= 0 || c >= n_ || base_.placedTick[c] >= t) return false;
+    }
+    SwapSlots(slot);
+    if (!passive_[slot] || !passive_[slot + 1]) std::swap(slotTick_[slot], slotTick_[slot + 1]);
+    ownScore_[j] = STALE_SCORE;
+    kept.push_back(slot);
+    ++st.placedPairs;
+    if (checkBaseRuns_ && Walk(scratch_, false) != best) ++st.indexedMismatches;
+    return true;
   }
 
   void Canonical(const std::vector<int>& nodes, std::vector<int>& into) const {
@@ -3179,6 +3228,7 @@ class FastArranger {
   // Per node the score of the events of its loop in the base pass (OwnScore), STALE_SCORE when
   // it is to be computed again.
   std::vector<int64_t> ownScore_;
+  std::vector<unsigned char> pairNode_;  // per node: whether KeptPlacedPair may keep a pair
   // The last replay, to run it again with its records.
   struct ReplaySpec {
     int j = 0;

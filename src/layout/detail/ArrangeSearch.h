@@ -19,6 +19,7 @@ struct SearchStats {
   int64_t shiftedReplays = 0;       // of those, trials whose replay moved all later nodes
   int64_t fastShiftedRests = 0;     // of those, trials whose later nodes were scored by the index
   int64_t exchanges = 0;            // trials scored as an exchange of two blocks
+  int64_t placedPairs = 0;          // swaps of two links to placed nodes, kept unevaluated
   int64_t edgeShifts = 0;           // trials scored as a one-row shift of the rest of the pass
   int64_t boundedTrials = 0;        // one-row shifts rejected from a lower bound on their score
   int64_t nestedMoves = 0;          // trials scored as moving a block out of its sibling's block
