@@ -451,8 +451,7 @@ class FastArranger {
   }
 
   // Makes the pass of the kept trial that swapped slots k and k + 1 of node j, scoring s, the
-  // base pass. Out of line: most trials are undone, and the search loop runs faster without
-  // the commit paths in it.
+  // base pass. Kept out of the search loop, whose trials are mostly undone.
   [[gnu::noinline]] void Keep(int j, int k, int64_t s, bool replayed, SearchStats& st) {
     ownScore_[j] = STALE_SCORE;
     if (exchange_.valid) {
