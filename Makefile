@@ -3,7 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan bench fuzz fuzz-smoke clean
+.PHONY: all deps build build-asan demo test test-normal test-asan bench bench-plain fuzz \
+	fuzz-smoke clean
 
 all: build
 
@@ -36,7 +37,13 @@ test-asan: build-asan
 demo: build
 	@scripts/demo build
 
-bench: build
+# The benchmarks run on a build with profile-guided optimisation (build-profiled); `make
+# bench-plain` runs them on the ordinary build.
+bench: deps
+	@JOBS=$(JOBS) scripts/build-profiled build-profiled
+	@scripts/bench build-profiled
+
+bench-plain: build
 	@scripts/bench build
 
 # The libFuzzer targets (clang, in build-fuzz): FUZZ_TIME seconds each (default 60), FUZZ_JOBS
@@ -50,4 +57,4 @@ fuzz-smoke: deps
 	@JOBS=$(JOBS) scripts/fuzz --smoke
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-profiled
