@@ -3,8 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan bench bench-plain fuzz \
-	fuzz-smoke clean
+.PHONY: all deps build build-asan demo test test-normal test-asan test-profiled bench \
+	bench-plain fuzz fuzz-smoke clean
 
 all: build
 
@@ -23,9 +23,10 @@ build-asan/build.ninja:
 build-asan: deps build-asan/build.ninja
 	cmake --build build-asan -j $(JOBS)
 
-# Every test twice: a normal build, then AddressSanitizer + UndefinedBehaviorSanitizer; then a
-# short run of every fuzz target.
-test: test-normal test-asan fuzz-smoke
+# Every test three times: a normal build, AddressSanitizer + UndefinedBehaviorSanitizer, and the
+# build with profile-guided optimisation that `make bench` times; then a short run of every fuzz
+# target.
+test: test-normal test-asan test-profiled fuzz-smoke
 
 test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -33,6 +34,10 @@ test-normal: build
 test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+test-profiled: deps
+	@JOBS=$(JOBS) scripts/build-profiled build-profiled
+	cd build-profiled && ctest --output-on-failure -j $(JOBS)
 
 demo: build
 	@scripts/demo build
