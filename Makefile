@@ -36,7 +36,7 @@ test-asan: build-asan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 test-profiled: deps
-	@JOBS=$(JOBS) scripts/build-profiled build-profiled
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/build-profiled build-profiled
 	cd build-profiled && ctest --output-on-failure -j $(JOBS)
 
 demo: build
@@ -45,7 +45,7 @@ demo: build
 # The benchmarks run on a build with profile-guided optimisation (build-profiled); `make
 # bench-plain` runs them on the ordinary build.
 bench: deps
-	@JOBS=$(JOBS) scripts/build-profiled build-profiled
+	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/build-profiled build-profiled
 	@scripts/bench build-profiled
 
 bench-plain: build
