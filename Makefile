@@ -3,8 +3,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan test-profiled bench \
-	bench-plain fuzz fuzz-smoke clean
+.PHONY: all deps build build-asan profiled demo test test-normal test-asan test-profiled \
+	bench bench-plain fuzz fuzz-smoke clean
 
 all: build
 
@@ -35,8 +35,11 @@ test-asan: build-asan
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test-profiled: deps
+# The build with profile-guided optimisation, trained and built again from scratch each time.
+profiled: deps
 	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/build-profiled build-profiled
+
+test-profiled: profiled
 	cd build-profiled && ctest --output-on-failure -j $(JOBS)
 
 demo: build
@@ -44,8 +47,7 @@ demo: build
 
 # The benchmarks run on a build with profile-guided optimisation (build-profiled); `make
 # bench-plain` runs them on the ordinary build.
-bench: deps
-	@JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/build-profiled build-profiled
+bench: profiled
 	@scripts/bench build-profiled
 
 bench-plain: build
