@@ -197,7 +197,24 @@ class FastArranger {
       const int h = RowsOf(v);
       info_[v] = NodeInfo{begin_[v],         begin_[v + 1],  h,
                           h > 0 ? h - 1 : 0, columnStep_[v], kind_[v] == KIND_PUMPAROUND ? 1 : 0,
-                          kind_[v],          NumOuts(v) == 1};
+                          kind_[v],          NumOuts(v) == 1, false, 0, 0};
+      // Outlets that name no node add an event each, but for right edges, the first of which
+      // opens a row: the same in any order.
+      bool leaf = NumOuts(v) <= UINT16_MAX;
+      int ticks = 0;
+      for (int i = 0; i < NumOuts(v) && leaf; ++i) {
+        const int c = list.nodes[v].outs[i];
+        if (c >= 0 && c < n_) leaf = false;
+        if (c == LINK_RIGHT_EDGE) {
+          info_[v].leafRows = 1;
+        } else {
+          ++ticks;
+        }
+      }
+      if (leaf) {
+        info_[v].leaf = true;
+        info_[v].leafTicks = static_cast<uint16_t>(ticks);
+      }
     }
     // A pass places a node at most three columns right of its parent, starting at -1.
     columnTerm_.resize(3 * static_cast<size_t>(n_) + COLUMN_TERM_SHIFT + 2);
@@ -621,7 +638,10 @@ class FastArranger {
     int colStep;   // columns from the node's column to the nodes it places
     int colShift;  // columns the node lies left of the column it is placed in
     unsigned char kind;
-    bool single;  // one outlet
+    bool single;             // one outlet
+    bool leaf;               // no outlet names a node, so its loop places and scores nothing
+    unsigned char leafRows;  // rows a leaf's loop opens before its own (a right edge opens one)
+    uint16_t leafTicks;      // events of a leaf's loop
   };
 
   enum class Trial { kUnchanged, kSameWalk, kWalk };
@@ -1338,6 +1358,16 @@ class FastArranger {
         trowAtPlace_[c] = t.row;
         tparent_[c] = parent;
         trowsAtStart_[c] = rows;
+      }
+      if (!kRecord && ci.leaf) {
+        // The leaf's loop, run at once.
+        tick += ci.leafTicks;
+        rows += ci.leafRows + ci.rows;
+        if (info[parent].single) {
+          tn[parent].row += t.rowOff;
+          tn[parent].rowOff += t.rowOff;
+        }
+        continue;
       }
       const int64_t rowTerm = WEIGHT_OVERFLOW * std::max(t.row - rowLimit_, 0);
       *++top = RunFrame{ci.begin,
