@@ -2177,16 +2177,26 @@ class FastArranger {
   }
 
   // The change of the part of each scored link's score out of node v that depends on v's
-  // position alone (ParentTerm) when v moves by `shift`.
-  int64_t MovedTerm(int v, Shift shift) const {
+  // position alone (ParentTerm) when v moves by `shift`. beyond: v lies at or below the row
+  // limit before and after, so its row overflow changes by the shift.
+  int64_t MovedTerm(int v, Shift shift, bool beyond = false) const {
     const Pass& B = base_;
     const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
+    const int vCol = B.col[v];
+    const int64_t colChange = colTerm[vCol + shift.col] - colTerm[vCol];
+    if (beyond) return colChange + WEIGHT_OVERFLOW * static_cast<int64_t>(shift.row);
     auto rowPart = [&](int row) {
       return WEIGHT_OVERFLOW * static_cast<int64_t>(std::max(row - rowLimit_, 0));
     };
-    const int vCol = B.col[v];
     const int vRow = NumOuts(v) == 1 ? rowAtPlace_[v] : B.row[v];
-    return colTerm[vCol + shift.col] - colTerm[vCol] + rowPart(vRow + shift.row) - rowPart(vRow);
+    return colChange + rowPart(vRow + shift.row) - rowPart(vRow);
+  }
+
+  // Whether every node at placement positions [lo, ...) lies at or below the row limit before
+  // and after moving by `rows`: none lies above the row count where the first was placed.
+  bool BeyondRowLimit(int lo, int64_t rows) const {
+    const int64_t top = rowsAtStart_[order_[lo]];
+    return top >= rowLimit_ && top + rows >= rowLimit_;
   }
 
   // Whether every node linked with v lies at placement positions [lo, lo + width).
@@ -2204,9 +2214,10 @@ class FastArranger {
   bool MovedPartLinks(const MovedPart& m, int64_t& delta, LeaveOut leaveOut) {
     const Pass& B = base_;
     const unsigned width = static_cast<unsigned>(m.hi - m.lo);
+    const bool beyond = m.lo < m.hi && BeyondRowLimit(m.lo, m.row);
     for (int i = m.lo; i < m.hi; ++i) {
       const int v = order_[i];
-      const int64_t term = MovedTerm(v, Shift{m.col, m.row});
+      const int64_t term = MovedTerm(v, Shift{m.col, m.row}, beyond);
       delta += linksOutOf_[v] * term;
       if (LinkedWithin(v, m.lo, width)) continue;
       // The links between the part and the rest, one by one.
@@ -2725,9 +2736,10 @@ class FastArranger {
       const Piece& piece = pieces[z];
       if (piece.paste < 0) continue;
       const unsigned width = static_cast<unsigned>(piece.hi - piece.lo);
+      const bool beyond = piece.lo < piece.hi && BeyondRowLimit(piece.lo, piece.shift.row);
       for (int i = piece.lo; i < piece.hi; ++i) {
         const int v = order_[i];
-        const int64_t term = MovedTerm(v, piece.shift);
+        const int64_t term = MovedTerm(v, piece.shift, beyond);
         delta += linksOutOf_[v] * term;
         if (LinkedWithin(v, piece.lo, width)) continue;
         for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
