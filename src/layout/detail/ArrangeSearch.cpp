@@ -321,6 +321,17 @@ class FastArranger {
       }
       pairNode_[v] = shared >= 2 ? 1 : 0;
     }
+    // A node with one link into it that links only to nodes with one link into them is linked
+    // with its parent and with nodes of its own block only, or with nodes no pass places.
+    inner_.assign(n_, 0);
+    for (int v = 1; v < n_; ++v) {
+      bool inner = !SharedIn(v);
+      for (int i = begin_[v]; i < begin_[v + 1] && inner; ++i) {
+        const int c = out_[i];
+        if (c > 0 && c < n_ && SharedIn(c)) inner = false;
+      }
+      inner_[v] = inner ? 1 : 0;
+    }
     stack_.resize(static_cast<size_t>(n_) + 1);
     runStack_.resize(static_cast<size_t>(n_) + 1);
   }
@@ -2207,9 +2218,10 @@ class FastArranger {
     return true;
   }
 
-  // Adds to delta the change of the links at a moved part: each node's own term for its
-  // scored links, and its links to the rest one by one, which leaveOut takes out of the
-  // index's counts. False when the part would place nodes of the block it leaves.
+  // Adds to delta the change of the links at a moved part, a whole block of the base pass:
+  // each node's own term for its scored links, and its links to the rest one by one, which
+  // leaveOut takes out of the index's counts. False when the part would place nodes of the
+  // block it leaves.
   template <typename LeaveOut>
   bool MovedPartLinks(const MovedPart& m, int64_t& delta, LeaveOut leaveOut) {
     const Pass& B = base_;
@@ -2219,7 +2231,7 @@ class FastArranger {
       const int v = order_[i];
       const int64_t term = MovedTerm(v, Shift{m.col, m.row}, beyond);
       delta += linksOutOf_[v] * term;
-      if (LinkedWithin(v, m.lo, width)) continue;
+      if (inner_[v] || LinkedWithin(v, m.lo, width)) continue;
       // The links between the part and the rest, one by one.
       for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
         const int c = out_[s];
@@ -2943,12 +2955,14 @@ class FastArranger {
     return true;
   }
 
-  // Whether a link joins a node placed at positions [lo, hi) and one at [otherLo, otherHi).
+  // Whether a link joins the block placed at positions [lo, hi) and a node placed at
+  // [otherLo, otherHi).
   bool Linked(int lo, int hi, int otherLo, int otherHi) const {
     // Nodes no pass places have rank -1, outside every range of positions.
     const unsigned width = static_cast<unsigned>(otherHi - otherLo);
     for (int i = lo; i < hi; ++i) {
       const int v = order_[i];
+      if (inner_[v]) continue;
       for (int q = adjBegin_[v]; q < adjBegin_[v + 1]; ++q) {
         if (static_cast<unsigned>(rank_[adj_[q]] - otherLo) < width) return true;
       }
@@ -3270,6 +3284,7 @@ class FastArranger {
   // it is to be computed again.
   std::vector<int64_t> ownScore_;
   std::vector<unsigned char> pairNode_;  // per node: whether KeptPlacedPair may keep a pair
+  std::vector<unsigned char> inner_;     // per node: linked within its block only (see above)
   // The last replay, to run it again with its records.
   struct ReplaySpec {
     int j = 0;
