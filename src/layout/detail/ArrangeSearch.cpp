@@ -1925,6 +1925,14 @@ class FastArranger {
     return (overflow + WEIGHT_ROW_SHIFT) * replayShift_;
   }
 
+  // Whether node u, placed before the slots starting at `at` and lying lower than their top
+  // (an offender), lies above them for every link of theirs that reaches it: a single-outlet
+  // node whose loop is open there has not yet followed its outlet down, and its one link is
+  // not theirs. The index then counts those links exactly.
+  bool OpenAbove(int u, const SlotStart& at) const {
+    return NumOuts(u) == 1 && loopEnd_[u] > at.tick && rowAtPlace_[u] <= at.rows;
+  }
+
   // Collects in offenders_ the nodes at positions [0, end) lying lower than `row`; false when
   // there are too many to score one by one.
   bool FindLowNodes(int end, int64_t row) {
@@ -2115,11 +2123,11 @@ class FastArranger {
   // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
   // lay above, so each is scored one by one instead.
   template <typename Shifted>
-  void LowNodeLinks(Shifted shifted, const Overflow& o, int64_t& delta) {
+  void LowNodeLinks(const SlotStart& at, Shifted shifted, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
     for (int position : offenders_) {
       const int u = order_[position];
-      if (u == 0) continue;
+      if (u == 0 || OpenAbove(u, at)) continue;
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = ScoredChild(s);
         if (c < 0 || !shifted(c)) continue;
@@ -2362,7 +2370,7 @@ class FastArranger {
       const int r = rank_[v];
       return r >= a && r < e && (r < b1 || r >= b2);
     };
-    LowNodeLinks(inX, overflow, delta);
+    LowNodeLinks(at, inX, overflow, delta);
     // Nodes of x's block before y lying lower than the rest of it: their links to the nodes
     // placed after y were counted as if they lay above.
     LowInXLinks(b2, rowsY1, overflow, delta);
@@ -2498,7 +2506,7 @@ class FastArranger {
       const int r = rank_[v];
       return r >= a && r < e && (r < s1 || r >= s2);
     };
-    LowNodeLinks(moved, overflow, delta);
+    LowNodeLinks(at, moved, overflow, delta);
     LowInXLinks(s2, ryTrial, overflow, delta);
     score = baseScore_ + delta;
     nestedValid_ = true;
@@ -2797,7 +2805,7 @@ class FastArranger {
       const int r = rank_[v];
       return r >= a && r < e && !PastedBy(r, pasteCount_);
     };
-    LowNodeLinks(moved, overflow, delta);
+    LowNodeLinks(at, moved, overflow, delta);
     // The low nodes' links to the parts scored from the index after theirs and to the rest of
     // the pass: counted by the index as if the later end lay below.
     for (size_t n = 0; n < lowInX_.size(); ++n) {
@@ -3037,7 +3045,7 @@ class FastArranger {
     exchange_ = Exchange{true, j, k, a, b, e, rx, ry, bx.ticks, by.ticks};
     for (int position : offenders_) {
       const int u = order_[position];
-      if (u == 0) continue;
+      if (u == 0 || OpenAbove(u, at)) continue;
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = ScoredChild(s);
         if (c < 0 || rank_[c] < a || rank_[c] >= e) continue;
