@@ -2406,16 +2406,22 @@ class FastArranger {
     // The links between the two blocks end at nodes with more than one link into them, and
     // only links out of y's block may join them.
     pasteLinks_.clear();
-    for (int i = nextShared_[a]; i < e; i = nextShared_[i + 1]) {
-      const int w = order_[i];
+    // Links into x's block from y's, then (none may be) into y's from x's.
+    int pos = nextShared_[a];
+    for (; pos < b; pos = nextShared_[pos + 1]) {
+      const int w = order_[pos];
       for (int entry = inSlotBegin_[w]; entry < inSlotBegin_[w + 1]; ++entry) {
         const int u = inSlotOwner_[entry];
-        const int ru = rank_[u];
-        if (i < b && ru >= b && ru < e) {
-          const int s = inSlot_[entry];
-          if (pasteLinks_.size() == MAX_PASTE_LINKS) return false;
-          pasteLinks_.push_back(PasteLink{slotTick_[s], w, u, s});
-        } else if (i >= b && ru >= a && ru < b) {
+        if (static_cast<unsigned>(rank_[u] - b) >= static_cast<unsigned>(e - b)) continue;
+        const int s = inSlot_[entry];
+        if (pasteLinks_.size() == MAX_PASTE_LINKS) return false;
+        pasteLinks_.push_back(PasteLink{slotTick_[s], w, u, s});
+      }
+    }
+    for (; pos < e; pos = nextShared_[pos + 1]) {
+      const int w = order_[pos];
+      for (int entry = inSlotBegin_[w]; entry < inSlotBegin_[w + 1]; ++entry) {
+        if (static_cast<unsigned>(rank_[inSlotOwner_[entry]] - a) < static_cast<unsigned>(b - a)) {
           return false;
         }
       }
