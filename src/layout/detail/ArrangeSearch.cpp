@@ -538,8 +538,10 @@ class FastArranger {
    public:
     int Size() const { return static_cast<int>(hashes_.size()); }
 
-    int Find(const std::vector<int>& state) const {
+    // Also keeps the hash of `state` for Add.
+    int Find(const std::vector<int>& state) {
       const uint64_t h = Hash(state);
+      foundHash_ = h;
       for (size_t m = 0; m < hashes_.size(); ++m) {
         if (hashes_[m] == h &&
             std::equal(state.begin(), state.end(), states_.begin() + stateBegin_[m],
@@ -550,13 +552,15 @@ class FastArranger {
       return -1;
     }
 
+    // `state` is the one Find was last asked about.
     void Add(const std::vector<int>& state) {
       if (states_.size() + keptSlots_.size() + state.size() > HISTORY_BUDGET) Clear();
       pending_ = state;
+      pendingHash_ = foundHash_;
     }
 
     void Close(const std::vector<int>& kept, int64_t trials) {
-      hashes_.push_back(Hash(pending_));
+      hashes_.push_back(pendingHash_);
       states_.insert(states_.end(), pending_.begin(), pending_.end());
       stateBegin_.push_back(states_.size());
       keptSlots_.insert(keptSlots_.end(), kept.begin(), kept.end());
@@ -580,13 +584,23 @@ class FastArranger {
     int64_t Trials(int m) const { return trials_[m]; }
 
    private:
+    // Four interleaved FNV-1a streams, so that the multiplications need not wait on each
+    // other.
     static uint64_t Hash(const std::vector<int>& values) {
-      uint64_t h = 1469598103934665603ull;
-      for (int x : values) {
-        h ^= static_cast<uint32_t>(x);
-        h *= 1099511628211ull;
+      constexpr uint64_t kPrime = 1099511628211ull;
+      uint64_t h[4] = {1469598103934665603ull, 7809847782465536322ull, 7113472399480571277ull,
+                       14695981039346656037ull};
+      const size_t n = values.size();
+      size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        for (int lane = 0; lane < 4; ++lane) {
+          h[lane] = (h[lane] ^ static_cast<uint32_t>(values[i + lane])) * kPrime;
+        }
       }
-      return h;
+      for (; i < n; ++i) h[0] = (h[0] ^ static_cast<uint32_t>(values[i])) * kPrime;
+      uint64_t out = n;
+      for (uint64_t lane : h) out = (out ^ lane) * kPrime;
+      return out;
     }
 
     std::vector<uint64_t> hashes_;
@@ -596,6 +610,8 @@ class FastArranger {
     std::vector<size_t> keptBegin_{0};
     std::vector<int64_t> trials_;
     std::vector<int> pending_;
+    uint64_t pendingHash_ = 0;
+    uint64_t foundHash_ = 0;
   };
 
   struct SlotStart {
