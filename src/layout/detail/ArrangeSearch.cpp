@@ -1630,8 +1630,9 @@ class FastArranger {
   int64_t EventScoreFrom(int pCol, int pRow, bool pIsLeftEdge, int s) const {
     const Pass& B = base_;
     const int c = out_[s];
-    if (c <= 0 || c >= n_ || !B.Placed(c)) return 0;
+    if (c <= 0 || c >= n_) return 0;
     const uint32_t t = slotTick_[s];
+    // A node no pass places carries NEVER_PLACED, later than every slot's tick.
     if (B.placedTick[c] > t + 1) return 0;
     const bool early = B.placedTick[c] == t + 1 || (NumOuts(c) == 1 && loopEnd_[c] >= t);
     return LinkScore(pCol, pRow, pIsLeftEdge, B.col[c], early ? rowAtPlace_[c] : B.row[c]);
@@ -1685,7 +1686,8 @@ class FastArranger {
   int ScoredChild(int slot) const {
     const int c = out_[slot];
     if (c <= 0 || c >= n_) return -1;
-    if (!base_.Placed(c) || base_.placedTick[c] > slotTick_[slot] + 1) return -1;
+    // A node no pass places carries NEVER_PLACED, later than every slot's tick.
+    if (base_.placedTick[c] > slotTick_[slot] + 1) return -1;
     return c;
   }
 
