@@ -2087,9 +2087,12 @@ class FastArranger {
   // The change of the score of link p -> c, followed at tick t of the base pass, in the trial
   // of nested_; newChildRow, when not INT_MIN, is the child's row in the trial.
   int64_t NestedLinkChange(int p, int c, uint32_t t, int newChildRow = INT_MIN) const {
+    return ZonedLinkChange(p, NestedShift(p), c, NestedShift(c), t, newChildRow);
+  }
+  // The same with the shifts of p and c given.
+  int64_t ZonedLinkChange(int p, Shift sp, int c, Shift sc, uint32_t t,
+                          int newChildRow = INT_MIN) const {
     const Pass& B = base_;
-    const Shift sp = NestedShift(p);
-    const Shift sc = NestedShift(c);
     const int rp = RowAtTick(p, t);
     const int rc = RowAtTick(c, t);
     const int rcNew = newChildRow == INT_MIN ? rc + sc.row : newChildRow;
@@ -2253,6 +2256,7 @@ class FastArranger {
     const Pass& B = base_;
     const unsigned width = static_cast<unsigned>(m.hi - m.lo);
     const bool beyond = m.lo < m.hi && BeyondRowLimit(m.lo, m.row);
+    const Shift moved{m.col, m.row};  // the zone of the part
     for (int i = m.lo; i < m.hi; ++i) {
       const int v = order_[i];
       const int64_t term = MovedTerm(v, Shift{m.col, m.row}, beyond);
@@ -2266,7 +2270,7 @@ class FastArranger {
         // A node of x's block placed before the part would be placed by it.
         if (rc >= m.a && rc < m.lo) return false;
         if (static_cast<unsigned>(rc - m.lo) < width || ScoredChild(s) != c) continue;
-        delta += NestedLinkChange(v, c, slotTick_[s]) - term;
+        delta += ZonedLinkChange(v, moved, c, NestedShift(c), slotTick_[s]) - term;
         leaveOut(v, c);
       }
       if (!SharedIn(v)) continue;
@@ -2279,16 +2283,16 @@ class FastArranger {
         const uint32_t t = slotTick_[s];
         if (v == m.mover && u == m.moverParent && B.placedTick[v] == t + 1) {
           // The link that placed the mover now finds it placed, its loop done.
-          delta += NestedLinkChange(u, v, t, B.row[v] + m.row);
+          delta += ZonedLinkChange(u, NestedShift(u), v, moved, t, B.row[v] + m.row);
         } else if (s == m.moverSlot) {
           // The link that places the mover in the trial (the slot holds the mover).
-          delta += NestedLinkChange(u, v, t, rowAtPlace_[v] + m.row);
+          delta += ZonedLinkChange(u, NestedShift(u), v, moved, t, rowAtPlace_[v] + m.row);
         } else if (ScoredChild(s) != v) {
           // Followed before the mover was placed (a side stripper left unplaced): placed now.
           if (ru >= m.a && ru < m.stayHi) return false;
           continue;
         } else {
-          delta += NestedLinkChange(u, v, t);
+          delta += ZonedLinkChange(u, NestedShift(u), v, moved, t);
         }
         leaveOut(u, v);
       }
