@@ -2140,9 +2140,9 @@ class FastArranger {
     return sum;
   }
 
-  // The links of the nodes placed before the two slots but lower than their top (offenders_)
-  // to the nodes of x's block that `shifted` names: the index counted them as if those nodes
-  // lay above, so each is scored one by one instead.
+  // The links of the nodes placed before the two slots but lower than their top (offenders_,
+  // which no zone moves) to the nodes of x's block that `shifted` names: the index counted them
+  // as if those nodes lay above, so each is scored one by one instead.
   template <typename Shifted>
   void LowNodeLinks(const SlotStart& at, Shifted shifted, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
@@ -2152,40 +2152,44 @@ class FastArranger {
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = ScoredChild(s);
         if (c < 0 || !shifted(c)) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) - WEIGHT_ROW_SHIFT * NestedShift(c).row;
+        const Shift sc = NestedShift(c);
+        delta += ZonedLinkChange(u, Shift{0, 0}, c, sc, slotTick_[s]) - WEIGHT_ROW_SHIFT * sc.row;
       }
       for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
         const int w = inSlotOwner_[q];
         if (!B.Placed(w) || !shifted(w)) continue;
         const int s = inSlot_[q];
         if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * shift -
-                 ParentOverflow(o, w, shift);
+        const Shift sw = NestedShift(w);
+        delta += ZonedLinkChange(w, sw, u, Shift{0, 0}, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * sw.row - ParentOverflow(o, w, sw.row);
       }
     }
   }
 
-  // The links of the low nodes of x's block before the moved part (lowInX_, moved by `rows`)
-  // to the nodes placed from position `from` on: counted by the index as if they lay above.
+  // The links of the low nodes of x's block before the moved part (lowInX_, in the first zone,
+  // moved by `rows`) to the nodes placed from position `from` on: counted by the index as if
+  // they lay above.
   void LowInXLinks(int from, int64_t rows, const Overflow& o, int64_t& delta) {
     const Pass& B = base_;
+    const Shift su{0, static_cast<int>(rows)};
     for (int position : lowInX_) {
       const int u = order_[position];
       for (int s = begin_[u]; s < begin_[u + 1]; ++s) {
         const int c = ScoredChild(s);
         if (c < 0 || rank_[c] < from) continue;
-        delta += NestedLinkChange(u, c, slotTick_[s]) -
-                 WEIGHT_ROW_SHIFT * (NestedShift(c).row - rows) - ParentOverflow(o, u, rows);
+        const Shift sc = NestedShift(c);
+        delta += ZonedLinkChange(u, su, c, sc, slotTick_[s]) -
+                 WEIGHT_ROW_SHIFT * (sc.row - rows) - ParentOverflow(o, u, rows);
       }
       for (int q = inSlotBegin_[u]; q < inSlotBegin_[u + 1]; ++q) {
         const int w = inSlotOwner_[q];
         if (!B.Placed(w) || rank_[w] < from) continue;
         const int s = inSlot_[q];
         if (ScoredChild(s) != u) continue;
-        const int64_t shift = NestedShift(w).row;
-        delta += NestedLinkChange(w, u, slotTick_[s]) - WEIGHT_ROW_SHIFT * (shift - rows) -
-                 ParentOverflow(o, w, shift);
+        const Shift sw = NestedShift(w);
+        delta += ZonedLinkChange(w, sw, u, su, slotTick_[s]) - WEIGHT_ROW_SHIFT * (sw.row - rows) -
+                 ParentOverflow(o, w, sw.row);
       }
     }
   }
