@@ -293,6 +293,59 @@ INSTANTIATE_TEST_SUITE_P(SlotPairs, LowNodeExchangeTest,
                                            LowNodeCase{6, 3, false}, LowNodeCase{10, 2, true},
                                            LowNodeCase{20, 4, true}));
 
+// A single-outlet node u above node j lies lower than j's first slots when j is a column tower:
+// u moves down by the tower's row offset once the tower's loop ends. While that loop runs, u
+// still lies in the row it was placed in, above the blocks of j's outlets, unless u is a column
+// tower itself (a tower lies below the row it was placed in). x's block (and in some variants
+// y's) links back to u: swapping x and y exchanges the two blocks, which the fast search scores
+// from the kept pass, counting the links to u one by one only where u lies lower.
+struct OpenAncestorCase {
+  bool uIsTower;
+  int jOutlets;  // j is a column tower when it has more than two
+  bool yLinksBack;
+  bool tightLimits;
+};
+
+TestGraph OpenAncestorExchange(const OpenAncestorCase& c) {
+  const int R = LINK_RIGHT_EDGE;
+  const int u = 1;
+  const int j = 2;
+  const int x = 3;
+  const int y = 4;
+  TestGraph g;
+  g.outs.assign(6, {});
+  g.outs[0] = {u};
+  g.outs[u] = {j};
+  g.outs[j] = {x, y};
+  g.outs[j].resize(c.jOutlets, R);
+  g.outs[x] = {u, R};
+  g.outs[y] = {5};
+  g.outs[5] = c.yLinksBack ? std::vector<int>{u, R} : std::vector<int>{R};
+  g.types.assign(g.outs.size(), BLOCK_SIMPLE);
+  if (c.uIsTower) g.types[u] = LAYOUT_TOWER1;
+  if (c.jOutlets > 2) g.types[j] = LAYOUT_TOWER1;
+  return g;
+}
+
+class OpenAncestorTest : public ::testing::TestWithParam<OpenAncestorCase> {};
+
+TEST_P(OpenAncestorTest, ExchangeScoresAsItsPass) {
+  const OpenAncestorCase& c = GetParam();
+  const TestGraph g = OpenAncestorExchange(c);
+  ExpectSameOutcome(g, c.tightLimits);
+  const SearchStats stats = CheckedStats(g, c.tightLimits);
+  EXPECT_GT(stats.exchanges, 0);
+  EXPECT_GT(stats.lowNodeTrials, 0);
+  EXPECT_EQ(stats.indexedMismatches, 0) << "of " << stats.exchanges << " exchanges";
+}
+
+INSTANTIATE_TEST_SUITE_P(SlotPairs, OpenAncestorTest,
+                         ::testing::Values(OpenAncestorCase{false, 4, false, false},
+                                           OpenAncestorCase{false, 8, true, true},
+                                           OpenAncestorCase{true, 2, false, false},
+                                           OpenAncestorCase{true, 2, true, false},
+                                           OpenAncestorCase{true, 6, true, true}));
+
 // Node j's outlets x and y place sibling blocks, and a node q of y's block links back to X1,
 // a node deep in x's block. Swapping x and y lets q place X1's block inside y's; the fast
 // search scores that from the kept pass. The variants make X1 a column tower or a pumparound,
