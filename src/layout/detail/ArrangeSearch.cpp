@@ -198,8 +198,8 @@ class FastArranger {
       info_[v] = NodeInfo{begin_[v],         begin_[v + 1],  h,
                           h > 0 ? h - 1 : 0, columnStep_[v], kind_[v] == KIND_PUMPAROUND ? 1 : 0,
                           kind_[v],          NumOuts(v) == 1, false, 0, 0};
-      // Outlets that name no node add an event each, but for right edges, the first of which
-      // opens a row: the same in any order.
+      // A loop over outlets that name no node adds an event for each but the right edges, and
+      // a row for the first right edge, in any order.
       bool leaf = NumOuts(v) <= UINT16_MAX;
       int ticks = 0;
       for (int i = 0; i < NumOuts(v) && leaf; ++i) {
@@ -2263,7 +2263,7 @@ class FastArranger {
     const Shift moved{m.col, m.row};  // the zone of the part
     for (int i = m.lo; i < m.hi; ++i) {
       const int v = order_[i];
-      const int64_t term = MovedTerm(v, Shift{m.col, m.row}, beyond);
+      const int64_t term = MovedTerm(v, moved, beyond);
       delta += linksOutOf_[v] * term;
       if (inner_[v] || LinkedWithin(v, m.lo, width)) continue;
       // The links between the part and the rest, one by one.
