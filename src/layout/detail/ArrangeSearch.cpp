@@ -321,14 +321,17 @@ class FastArranger {
       }
       pairNode_[v] = shared >= 2 ? 1 : 0;
     }
-    // A node with one link into it that links only to nodes with one link into them is linked
-    // with its parent and with nodes of its own block only, or with nodes no pass places.
+    // A node with one link into it, from its parent, that links only to its parent and to
+    // nodes with one link into them is linked with its parent and with nodes of its own block
+    // only, or with nodes no pass places.
     inner_.assign(n_, 0);
     for (int v = 1; v < n_; ++v) {
-      bool inner = !SharedIn(v);
+      if (SharedIn(v)) continue;
+      const int parent = inSlotBegin_[v] < inSlotBegin_[v + 1] ? inSlotOwner_[inSlotBegin_[v]] : -1;
+      bool inner = true;
       for (int i = begin_[v]; i < begin_[v + 1] && inner; ++i) {
         const int c = out_[i];
-        if (c > 0 && c < n_ && SharedIn(c)) inner = false;
+        if (c > 0 && c < n_ && c != parent && SharedIn(c)) inner = false;
       }
       inner_[v] = inner ? 1 : 0;
     }
@@ -2265,6 +2268,8 @@ class FastArranger {
       const int v = order_[i];
       const int64_t term = MovedTerm(v, moved, beyond);
       delta += linksOutOf_[v] * term;
+      // (The part's first node, the one node of it whose parent lies outside, has two links
+      // into it, the trial's and its parent's, so it is not inner.)
       if (inner_[v] || LinkedWithin(v, m.lo, width)) continue;
       // The links between the part and the rest, one by one.
       for (int s = begin_[v]; s < begin_[v + 1]; ++s) {
