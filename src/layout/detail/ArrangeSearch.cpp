@@ -385,7 +385,8 @@ class FastArranger {
       }
 
       Canonical(active, snapshot);
-      const int seen = history.Find(snapshot);
+      uint64_t snapshotHash = 0;
+      const int seen = history.Find(snapshot, snapshotHash);
       if (seen >= 0) {
         const int period = history.Size() - seen;
         for (int r = 0; r < remaining; ++r) {
@@ -395,7 +396,7 @@ class FastArranger {
         st.cyclePeriod = period;
         break;
       }
-      history.Add(snapshot);
+      history.Add(snapshot, snapshotHash);
 
       const int64_t bestBefore = best;
       claimFailed_ = false;
@@ -541,10 +542,10 @@ class FastArranger {
    public:
     int Size() const { return static_cast<int>(hashes_.size()); }
 
-    // Also keeps the hash of `state` for Add.
-    int Find(const std::vector<int>& state) {
+    // Also gives the hash of `state`, for Add.
+    int Find(const std::vector<int>& state, uint64_t& hash) const {
       const uint64_t h = Hash(state);
-      foundHash_ = h;
+      hash = h;
       for (size_t m = 0; m < hashes_.size(); ++m) {
         if (hashes_[m] == h &&
             std::equal(state.begin(), state.end(), states_.begin() + stateBegin_[m],
@@ -555,11 +556,10 @@ class FastArranger {
       return -1;
     }
 
-    // `state` is the one Find was last asked about.
-    void Add(const std::vector<int>& state) {
+    void Add(const std::vector<int>& state, uint64_t hash) {
       if (states_.size() + keptSlots_.size() + state.size() > HISTORY_BUDGET) Clear();
       pending_ = state;
-      pendingHash_ = foundHash_;
+      pendingHash_ = hash;
     }
 
     void Close(const std::vector<int>& kept, int64_t trials) {
@@ -614,7 +614,6 @@ class FastArranger {
     std::vector<int64_t> trials_;
     std::vector<int> pending_;
     uint64_t pendingHash_ = 0;
-    uint64_t foundHash_ = 0;
   };
 
   struct SlotStart {
@@ -2226,7 +2225,7 @@ class FastArranger {
   // The change of the part of each scored link's score out of node v that depends on v's
   // position alone (ParentTerm) when v moves by `shift`. beyond: v lies at or below the row
   // limit before and after, so its row overflow changes by the shift.
-  int64_t MovedTerm(int v, Shift shift, bool beyond = false) const {
+  int64_t MovedTerm(int v, Shift shift, bool beyond) const {
     const Pass& B = base_;
     const int64_t* const colTerm = columnTerm_.data() + COLUMN_TERM_SHIFT;
     const int vCol = B.col[v];
